@@ -1,0 +1,130 @@
+import contextlib
+import ctypes
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+from .process import Process
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("LARKMOOR_BUILD", ROOT / "build/release"))
+
+_CLONE_NEWNS = 0x00020000
+_CLONE_NEWNET = 0x40000000
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _checked(status):
+    if status != 0:
+        raise OSError(ctypes.get_errno(), os.strerror(ctypes.get_errno()))
+
+
+@contextlib.contextmanager
+def _returning_to(namespace):
+    """Puts the calling thread back into its present namespace of that kind afterwards."""
+    folder = os.getcwd()
+    with open(f"/proc/thread-self/ns/{namespace}") as original:
+        try:
+            yield
+        finally:
+            _checked(_libc.setns(original.fileno(), 0))
+            os.chdir(folder)
+
+
+class Sandbox(contextlib.ExitStack):
+    """A temporary home with its own processes, all ended on exit.
+
+    When `private`, the calling thread, and every thread and process it starts, also gets a network
+    of its own (loopback only) and an empty /run. Daemons add what their clients need to `env`.
+    """
+
+    def __init__(self, private=True):
+        super().__init__()
+        # A short path: Unix socket addresses hold 108 bytes.
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="larkmoor-", dir="/tmp"))
+        self.home = self.folder("home")
+        self.logs = self.folder("logs")
+        self.runtime = self.folder("run")
+        self.env = {
+            "PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
+            "LANG": "C.UTF-8",
+            "HOME": str(self.home),
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            **{name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")},
+        }
+        self._hosts = 0
+        if private:
+            self._isolate()
+
+    def _isolate(self):
+        self.enter_context(_returning_to("net"))
+        self.enter_context(_returning_to("mnt"))
+        _checked(_libc.unshare(_CLONE_NEWNET | _CLONE_NEWNS))
+        self.run("mount", "--make-rprivate", "/")
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        for folder in ("/run", "/tmp/.X11-unix"):
+            self.run("mount", "-t", "tmpfs", "tmpfs", folder)
+        self.run("ip", "link", "set", "lo", "up")
+
+    def folder(self, name):
+        path = self.root / name
+        path.mkdir(mode=0o700, parents=True, exist_ok=True)
+        return path
+
+    def start(self, *args, name=None, env=None, **options):
+        """Starts a program that runs until it is stopped or the sandbox ends."""
+        name = name or pathlib.Path(args[0]).name
+        log_path = self.logs / f"{len(list(self.logs.iterdir())):02}-{name}.log"
+        process = Process(args, log_path, env={**self.env, **(env or {})}, **options)
+        self.callback(process.stop)
+        return process
+
+    def run(self, *args, env=None, check=True, text=True, timeout=60, **options):
+        """Runs a program to its end and returns what it printed."""
+        result = subprocess.run([str(arg) for arg in args], env={**self.env, **(env or {})},
+                                capture_output=True, text=text, timeout=timeout, **options)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{result.args} ended with {result.returncode}:\n{result.stdout}\n{result.stderr}")
+        return result
+
+    def run_gtest(self, program, pattern="*", env=None, timeout=170):
+        """Runs the matching cases of a GoogleTest program; fails unless there are some and all pass."""
+        process = self.start(BUILD / "tools" / program, f"--gtest_filter={pattern}", env=env)
+        assert process.wait(timeout) == 0, process.log
+        assert "[       OK ]" in process.log, f"no test of {program} matches {pattern}"
+
+    def add_host(self):
+        """Another machine, on a link of its own."""
+        self._hosts += 1
+        return Host(self, self._hosts)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Host:
+    """A network namespace at `address` on `interface`; the sandbox is `gateway` on its own `link`."""
+
+    def __init__(self, sandbox, number):
+        self.name = f"host{number}"
+        self.link, self.interface = f"veth{number}", "eth0"
+        self.gateway, self.address = f"10.77.{number}.1", f"10.77.{number}.2"
+        sandbox.run("ip", "netns", "add", self.name)
+        sandbox.run("ip", "-batch", "-", input=f"""\
+            link add {self.link} type veth peer name {self.interface} netns {self.name}
+            address add {self.gateway}/24 dev {self.link}
+            link set {self.link} up""")
+        sandbox.run("ip", "-netns", self.name, "-batch", "-", input=f"""\
+            link set lo up
+            address add {self.address}/24 dev {self.interface}
+            link set {self.interface} up
+            route add default via {self.gateway}""")
+
+    @contextlib.contextmanager
+    def entered(self):
+        """Sockets, threads and processes made inside this block belong to the host."""
+        with _returning_to("net"), open(f"/run/netns/{self.name}") as namespace:
+            _checked(_libc.setns(namespace.fileno(), _CLONE_NEWNET))
+            yield

@@ -1,0 +1,47 @@
+import re
+
+import pytest
+
+from harness import Sandbox
+from harness.desktop import Bus, Display
+
+SANITIZER_REPORT = re.compile(r"(ERROR|WARNING): \w+Sanitizer|: runtime error: ")
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item):
+    """Adds the end of every log to the report of a failure."""
+    report = (yield).get_result()
+    if report.failed and hasattr(item, "sandbox"):
+        item.failed = True
+        for path in sorted(item.sandbox.logs.glob("*.log")):
+            report.sections.append((str(path), "\n".join(path.read_text(errors="replace").splitlines()[-60:])))
+
+
+@pytest.fixture(autouse=True)
+def sandbox(request):
+    """Every test has its own network, home and daemons. The folder stays when the test fails."""
+    with Sandbox() as box:
+        request.node.sandbox = box
+        yield box
+    for path in box.logs.glob("*.log"):
+        log = path.read_text(errors="replace")
+        if report := SANITIZER_REPORT.search(log):
+            pytest.fail(f"{path}:\n{log[report.start():][:8000]}")
+    if not getattr(request.node, "failed", False):
+        box.remove()
+
+
+@pytest.fixture
+def session_bus(sandbox):
+    return Bus(sandbox, "session")
+
+
+@pytest.fixture
+def system_bus(sandbox):
+    return Bus(sandbox, "system")
+
+
+@pytest.fixture
+def display(sandbox):
+    return Display(sandbox)
