@@ -4,6 +4,7 @@ import pytest
 
 from harness import Sandbox
 from harness.desktop import Bus, Display
+from peers.spotify import SpotifyService
 
 SANITIZER_REPORT = re.compile(r"(ERROR|WARNING): \w+Sanitizer|: runtime error: ")
 
@@ -30,6 +31,15 @@ def sandbox(request):
             pytest.fail(f"{path}:\n{log[report.start():][:8000]}")
     if not getattr(request.node, "failed", False):
         box.remove()
+
+
+@pytest.fixture
+def spotify(sandbox):
+    """The stand-in service, which every program started afterwards uses. A violation fails the test."""
+    with SpotifyService(sandbox.folder("spotify")) as service:
+        sandbox.env.update(service.env)
+        yield service
+    assert not service.violations, "\n".join(service.violations)
 
 
 @pytest.fixture
