@@ -2,9 +2,13 @@ import contextlib
 import json
 import traceback
 
+from .cdn import Cdn
 from .certificates import Authority
+from .dealer import Dealer
 from .https import HttpsServer
+from .tokens import ClientTokens, Login5
 from .violations import Violation
+from .web_api import WebApi
 
 
 class SpotifyService(contextlib.ExitStack):
@@ -31,6 +35,12 @@ class SpotifyService(contextlib.ExitStack):
         self.settings = {"ca_file": str(self.authority.file)}
         self.settings_file = folder / "service.json"
         self.env = {"CORVANE_SERVICE_CONFIG": str(self.settings_file)}
+
+        self.client_tokens = ClientTokens(self)
+        self.login5 = Login5(self)
+        self.web_api = WebApi(self)
+        self.cdn = Cdn(self)
+        self.dealer = Dealer(self)
 
         self.write_settings()
 

@@ -1,0 +1,87 @@
+import base64
+import hashlib
+import queue
+import select
+import socket
+import ssl
+import struct
+
+from .https import Response
+from .violations import expect
+
+TEXT, BINARY, CLOSE, PING, PONG = 1, 2, 8, 9, 10
+
+
+def upgrade(request, takeover):
+    """The answer that turns the request's connection into a WebSocket."""
+    headers = request.headers
+    expect((headers["upgrade"].lower(), headers["connection"].lower(), headers["sec-websocket-version"])
+           == ("websocket", "upgrade", "13"), f"upgrade headers {headers}")
+    digest = hashlib.sha1(f"{headers['sec-websocket-key']}258EAFA5-E914-47DA-95CA-C5AB0DC85B11".encode()).digest()
+    return Response(101, takeover=takeover, headers={
+        "Upgrade": "websocket", "Connection": "Upgrade", "Sec-WebSocket-Accept": base64.b64encode(digest).decode()})
+
+
+class WebSocket:
+    """The server's side of RFC 6455. Any thread may send; only the one in `frames` touches the socket."""
+
+    def __init__(self):
+        self._outgoing = queue.SimpleQueue()
+        self._woken, self._wake = socket.socketpair()
+
+    def send(self, opcode, payload=b""):
+        size = len(payload)
+        length = bytes([size]) if size < 126 else struct.pack(">BH", 126, size) if size < 65536 \
+            else struct.pack(">BQ", 127, size)
+        self._queue(bytes([0x80 | opcode]) + length + payload)
+
+    def drop(self):
+        """Ends the connection, after what was sent before, without a closing handshake."""
+        self._queue(None)
+
+    def frames(self, connection):
+        """Yields the client's frames as (opcode, payload) until the connection ends."""
+        received = bytearray()
+        while True:
+            ready = [connection] if connection.pending() else select.select([connection, self._woken], [], [])[0]
+            if self._woken in ready:
+                self._woken.recv(1)
+                if (frame := self._outgoing.get()) is None:
+                    return
+                connection.sendall(frame)
+            if connection in ready and (data := self._receive(connection)) is not None:
+                if not data:
+                    return
+                received += data
+                while frame := self._take_frame(received):
+                    yield frame
+
+    def _queue(self, frame):
+        self._outgoing.put(frame)
+        self._wake.send(b"!")
+
+    @staticmethod
+    def _receive(connection):
+        connection.setblocking(False)
+        try:
+            return connection.recv(65536)
+        except ssl.SSLWantReadError:
+            return None
+        finally:
+            connection.setblocking(True)
+
+    @staticmethod
+    def _take_frame(data):
+        if len(data) < 2:
+            return None
+        expect(data[0] & 0xF0 == 0x80 and data[1] & 0x80, "a frame that is fragmented, extended or not masked")
+        opcode, size = data[0] & 0x0F, data[1] & 0x7F
+        extra = {126: 2, 127: 8}.get(size, 0)
+        size = int.from_bytes(data[2:2 + extra]) if extra else size
+        start = 2 + extra + 4
+        if len(data) < start + size:
+            return None
+        mask = data[start - 4:start]
+        payload = bytes(byte ^ mask[i % 4] for i, byte in enumerate(data[start:start + size]))
+        del data[:start + size]
+        return opcode, payload
