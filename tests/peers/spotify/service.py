@@ -4,6 +4,8 @@ import traceback
 
 from .cdn import Cdn
 from .certificates import Authority
+from .connect import Connect
+from .contexts import Contexts
 from .dealer import Dealer
 from .https import HttpsServer
 from .tokens import ClientTokens, Login5
@@ -41,6 +43,8 @@ class SpotifyService(contextlib.ExitStack):
         self.web_api = WebApi(self)
         self.cdn = Cdn(self)
         self.dealer = Dealer(self)
+        self.contexts = Contexts(self)
+        self.connect = Connect(self)
 
         self.write_settings()
 
