@@ -2,12 +2,15 @@ import contextlib
 import json
 import traceback
 
+from .access_point import AccessPoint
+from .accounts import Accounts
 from .cdn import Cdn
 from .certificates import Authority
 from .connect import Connect
 from .contexts import Contexts
 from .dealer import Dealer
 from .https import HttpsServer
+from .resolve import Resolve
 from .tokens import ClientTokens, Login5
 from .violations import Violation
 from .web_api import WebApi
@@ -43,6 +46,9 @@ class SpotifyService(contextlib.ExitStack):
         self.web_api = WebApi(self)
         self.cdn = Cdn(self)
         self.dealer = Dealer(self)
+        self.accounts = Accounts(self, folder)
+        self.access_point = AccessPoint(self)
+        self.resolve = Resolve(self)
         self.contexts = Contexts(self)
         self.connect = Connect(self)
 
