@@ -1,0 +1,52 @@
+#include "Domain/Errors.h"
+
+namespace larkmoor {
+
+QString CorvaneError::description() const {
+    return match([](HelperMissing) { return QString("The playback engine is missing from the app bundle."); },
+                 [](HelperTerminated error) {
+                     return QString("The playback engine stopped unexpectedly (status %1).").arg(error.code);
+                 },
+                 [](HelperRestartBudgetExhausted error) {
+                     return QString("The playback engine failed to start after %1 attempts.").arg(error.attempts);
+                 },
+                 [](ControlChannelUnavailable) { return QString("Lost the connection to the playback engine."); },
+                 [](ProtocolVersionUnsupported error) {
+                     return QString("The playback engine speaks protocol v%1; this app supports v%2.")
+                         .arg(error.received)
+                         .arg(error.supported);
+                 },
+                 [](MalformedControlMessage) { return QString("The playback engine sent an unreadable message."); },
+                 [](AuthenticationFailed) { return QString("Could not sign in to Spotify."); },
+                 [](PremiumRequired) { return QString("Spotify Premium is required for playback."); },
+                 [](NetworkUnavailable) { return QString("Could not reach Spotify."); });
+}
+
+QString AudioRouteError::description() const {
+    return match(
+        [](const DeviceNotFound&) { return QString("The selected output device is no longer available."); },
+        [](RendererFailed) { return QString("Audio playback failed on the selected output."); },
+        [](NoDeviceSelected) { return QString("No output device is selected."); },
+        [](const RoutingVerificationFailed&) { return QString("Audio is not playing through the selected output."); },
+        [](const AirPlayUnreachable& error) { return QString("%1 could not be reached.").arg(error.name); },
+        [](const LocalNetworkDenied& error) {
+            return QString("macOS is not letting Larkmoor reach %1 on this network.").arg(error.name);
+        });
+}
+
+QString AudioPipelineError::description() const {
+    static constexpr auto malformed = "Received malformed audio data from the playback engine.";
+    return match([](InvalidFrameHeader) { return malformed; }, [](FrameTooLarge) { return malformed; },
+                 [](const UnexpectedFormatChange&) { return "The audio format changed unexpectedly."; },
+                 [](BufferUnderrun) { return "Audio buffer ran empty."; },
+                 [](RendererUnavailable) { return "The audio renderer is not available."; });
+}
+
+QString CredentialStoreError::description() const {
+    return match([](NotFound) { return "No saved Spotify credentials."; },
+                 [](WriteFailed) { return "Could not save Spotify credentials securely."; },
+                 [](DeleteFailed) { return "Could not remove saved Spotify credentials."; },
+                 [](const InsecurePermissions&) { return "Saved credentials had unsafe file permissions."; });
+}
+
+} // namespace larkmoor

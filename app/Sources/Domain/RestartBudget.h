@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Domain/OneOf.h"
+#include "Domain/Time.h"
+
+#include <functional>
+#include <vector>
+
+namespace larkmoor {
+
+struct RestartDecisionCases {
+    struct Retry {
+        Duration after;
+        /// Counted from 1.
+        int attempt;
+        bool operator==(const Retry&) const = default;
+    };
+    struct GiveUp {
+        int attempts;
+        bool operator==(const GiveUp&) const = default;
+    };
+
+    template <typename Self>
+    using Base = OneOf<Self, Retry, GiveUp>;
+};
+
+/// Decides from the failures within a sliding window whether, and how soon, to try again.
+class RestartBudget {
+public:
+    struct Decision : RestartDecisionCases, RestartDecisionCases::Base<Decision> {
+        using OneOf::OneOf;
+    };
+
+    using Backoff = std::function<Duration(int attempt)>;
+
+    /// `maxAttempts` must be positive.
+    RestartBudget(int maxAttempts, Duration window, Backoff backoff);
+
+    /// Half a second, doubling up to 30 s.
+    static Duration exponentialBackoff(int attempt);
+
+    Decision recordFailure(Instant at);
+    void reset() { failureTimes_.clear(); }
+
+    int maxAttempts() const { return maxAttempts_; }
+    int recordedFailures() const { return static_cast<int>(failureTimes_.size()); }
+
+private:
+    int maxAttempts_;
+    Duration window_;
+    Backoff backoff_;
+    std::vector<Instant> failureTimes_;
+};
+
+} // namespace larkmoor
