@@ -1,0 +1,51 @@
+#pragma once
+
+#include "base/bytes.h"
+#include "castora_playback/audio_packet.h"
+#include "castora_playback/convert.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace castora_playback {
+
+struct SinkError {
+    enum class Kind { NotConnected, ConnectionRefused, OnWrite, InvalidParameters, ChangingState };
+
+    Kind kind;
+    std::string message;
+
+    /// "Audio Sink Error On Write: message".
+    std::string to_string() const;
+
+    bool operator==(const SinkError&) const = default;
+};
+
+using SinkResult = base::Result<void, SinkError>;
+
+/// Where the player's audio goes. Every call comes from the player's output thread, and an error pauses playback.
+class Sink {
+public:
+    virtual ~Sink() = default;
+
+    /// Before audio flows.
+    virtual SinkResult start() = 0;
+    /// When playback pauses or stops; not between tracks.
+    virtual SinkResult stop() = 0;
+    /// Blocks until the output has room. Nothing else paces the player.
+    virtual SinkResult write(const AudioPacket& packet, const Converter& converter) = 0;
+};
+
+/// A sink that also takes samples already in its format.
+class SinkAsBytes {
+public:
+    virtual ~SinkAsBytes() = default;
+
+    virtual SinkResult write_bytes(base::ByteView bytes) = 0;
+};
+
+/// Called once, on the output thread.
+using SinkBuilder = std::move_only_function<std::unique_ptr<Sink>()>;
+
+} // namespace castora_playback

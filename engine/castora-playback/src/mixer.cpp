@@ -1,0 +1,25 @@
+#include "castora_playback/mixer.h"
+
+#include "base/log.h"
+
+namespace castora_playback {
+namespace {
+
+constexpr base::Logger logger{"castora_playback::mixer::softmixer"};
+
+} // namespace
+
+std::shared_ptr<SoftMixer> SoftMixer::open() {
+    logger.info("Mixing with softvol and volume control: Fixed");
+    return std::make_shared<SoftMixer>();
+}
+
+void SoftMixer::set_volume(std::uint16_t volume) {
+    *factor_ = static_cast<double>(volume) / full_volume;
+}
+
+VolumeGetter SoftMixer::get_soft_volume() const {
+    return [factor = factor_] { return factor->load(); };
+}
+
+} // namespace castora_playback
