@@ -4,13 +4,15 @@
 #include "Async/Task.h"
 
 #include <optional>
-#include <variant>
 
 namespace larkmoor {
 
+/// The result of a completion that has none to give.
+struct Finished {};
+
 /// One result that a callback supplies and any number of tasks await. They continue on a later turn of the
 /// event loop, even if the completion is gone by then; destroying it unfinished cancels them.
-template <typename Result = std::monostate>
+template <typename Result = Finished>
 class Completion {
 public:
     /// Only the first result counts.
