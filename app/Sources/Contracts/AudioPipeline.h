@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Async/Stream.h"
 #include "Async/Task.h"
 #include "Contracts/AudioPipelineDiagnostics.h"
-#include "Domain/Errors.h"
-#include "Domain/OutputRoute.h"
+#include "Domain/RouteState.h"
 
 #include <expected>
 
@@ -15,6 +15,8 @@ public:
     virtual ~AudioPipeline() = default;
 
     virtual AudioPipelineDiagnostics diagnostics() const = 0;
+    /// Why a binding stopped working after its activation: `deviceDisappeared` or `rendererFailed`.
+    virtual Stream<RouteUnavailableReason>& failures() = 0;
     /// Binds playback to the route's local device in place of any other; refuses every other route.
     virtual Task<std::expected<void, AudioRouteError>> activate(OutputRoute route) = 0;
     /// Releases the device, drops buffered audio and forgets the route.

@@ -23,6 +23,8 @@ public:
     virtual Task<std::expected<void, AudioRouteError>> select(OutputRoute route) = 0;
     /// Never used to route audio.
     virtual std::optional<LocalAudioDevice> currentSystemDefaultForDisplayOnly() const = 0;
+    /// Returns to `Idle`; a selection under way publishes nothing more. Leaves the pipeline as it is.
+    virtual void reset() = 0;
 };
 
 } // namespace larkmoor

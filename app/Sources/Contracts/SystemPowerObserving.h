@@ -15,6 +15,8 @@ public:
     virtual Stream<SystemPowerEvent>& events() = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
+    /// Lets the computer sleep. After `willSleep` it waits for this call, though only for a few seconds.
+    virtual void readyForSleep() = 0;
 };
 
 } // namespace larkmoor

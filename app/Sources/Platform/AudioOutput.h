@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Domain/AudioStreamFormat.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace larkmoor {
+
+/// Plays PCM on one output device and never on another. Starts paused.
+/// Every method is safe from any thread and returns without waiting for the device.
+class AudioOutput {
+public:
+    enum class Event {
+        /// The device is ours. Comes once, unless a failure comes first.
+        opened,
+        /// `writableFrames` has grown.
+        wantsData,
+        /// Everything queued has been played.
+        starved,
+        /// The system threw queued audio away.
+        flushedAutomatically,
+        configurationChanged,
+        /// The output is dead for good because its device went away.
+        deviceLost,
+        /// The output is dead for good for any other reason.
+        failed,
+    };
+
+    /// Called on the output's own thread, never after its destruction. Must not block or call the output.
+    using Listener = std::function<void(Event)>;
+
+    virtual ~AudioOutput() = default;
+
+    /// How much more the queue takes now. The queue holds about 100 ms.
+    virtual std::size_t writableFrames() = 0;
+    /// Queues whole frames. However little is queued, it is played.
+    virtual void enqueue(std::span<const std::byte> frames) = 0;
+    /// Pausing keeps what is queued.
+    virtual void setPlaying(bool playing) = 0;
+    /// Drops everything queued so far, and nothing queued later.
+    virtual void flush() = 0;
+    /// A linear factor from 0 to 1 on this output alone.
+    virtual void setGain(float gain) = 0;
+    /// Applies to what is queued from now on; what was queued before is dropped.
+    virtual void setFormat(const AudioStreamFormat& format) = 0;
+};
+
+/// Begins to open the device `uid`; the listener hears how that ends.
+using AudioOutputOpener = std::function<std::unique_ptr<AudioOutput>(
+    const QString& uid, const AudioStreamFormat& format, float gain, AudioOutput::Listener listener)>;
+
+} // namespace larkmoor

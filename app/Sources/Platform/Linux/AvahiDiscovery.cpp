@@ -1,0 +1,17 @@
+#include "Platform/Linux/AvahiDiscovery.h"
+
+#include "Platform/Linux/AvahiBrowse.h"
+#include "Platform/Linux/AvahiProbe.h"
+
+namespace larkmoor {
+
+std::unique_ptr<ServiceDiscovery::Activity> AvahiDiscovery::browse(const QString& type, ResultsHandler handler) {
+    return std::make_unique<AvahiBrowse>(type.toStdString(), std::move(handler));
+}
+
+std::unique_ptr<ServiceDiscovery::Activity> AvahiDiscovery::probe(const QString& type, const QString& name,
+                                                                  OutcomeHandler handler) {
+    return std::make_unique<AvahiProbe>(type.toStdString(), name.toStdString(), std::move(handler));
+}
+
+} // namespace larkmoor

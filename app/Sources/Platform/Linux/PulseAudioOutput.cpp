@@ -1,0 +1,234 @@
+#include "Platform/Linux/PulseAudioOutput.h"
+
+#include "Platform/Linux/PulseConnection.h"
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace larkmoor {
+namespace {
+
+/// The server's default is 2 s, all of which a flush would cut off.
+constexpr pa_usec_t latency = 100 * PA_USEC_PER_MSEC;
+constexpr std::uint32_t serverDefault = UINT32_MAX;
+
+pa_sample_spec sampleSpec(const AudioStreamFormat& format) {
+    const bool isFloat = format.sampleFormat == AudioStreamFormat::SampleFormat::float32Interleaved;
+    return {.format = isFloat ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE,
+            .rate = static_cast<std::uint32_t>(format.sampleRate),
+            .channels = static_cast<std::uint8_t>(format.channelCount)};
+}
+
+/// One stream on a connection of its own, so that a restarted server is simply met by the next output.
+class PulseAudioOutput final : public AudioOutput {
+public:
+    PulseAudioOutput(std::string sink, const AudioStreamFormat& format, float gain, Listener listener)
+        : sink_(std::move(sink)),
+          listener_(std::move(listener)),
+          spec_(sampleSpec(format)),
+          gain_(gain),
+          connection_([this] { openStream(); }, [this] { end(Event::deviceLost); }) {
+        const std::lock_guard lock(connection_);
+        connection_.connect();
+    }
+
+    ~PulseAudioOutput() override {
+        const std::lock_guard lock(connection_);
+        hasEnded_ = true;
+        closeStream();
+    }
+
+    std::size_t writableFrames() override {
+        const std::lock_guard lock(connection_);
+        return isReady() ? pa_stream_writable_size(stream_) / pa_frame_size(&spec_) : 0;
+    }
+
+    void enqueue(std::span<const std::byte> frames) override {
+        const std::lock_guard lock(connection_);
+        if (isReady() && pa_stream_write(stream_, frames.data(), frames.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            end(Event::failed);
+        }
+    }
+
+    void setPlaying(bool playing) override {
+        const std::lock_guard lock(connection_);
+        isPlaying_ = playing;
+        applyPlaying();
+    }
+
+    void flush() override {
+        // The server takes requests and audio in the order sent, so there is no need to wait for its answer.
+        const std::lock_guard lock(connection_);
+        if (isReady()) {
+            PulseConnection::detach(pa_stream_flush(stream_, nullptr, nullptr));
+        }
+    }
+
+    void setGain(float gain) override {
+        const std::lock_guard lock(connection_);
+        gain_ = gain;
+        applyGain();
+    }
+
+    void setFormat(const AudioStreamFormat& format) override {
+        const std::lock_guard lock(connection_);
+        spec_ = sampleSpec(format);
+        if (stream_) {
+            closeStream();
+            openStream();
+        }
+    }
+
+private:
+    static PulseAudioOutput& from(void* data) { return *static_cast<PulseAudioOutput*>(data); }
+
+    template <Event event>
+    static void report(pa_stream*, void* data) {
+        from(data).listener_(event);
+    }
+
+    bool isReady() const { return !hasEnded_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
+
+    pa_cvolume volume(pa_volume_t base = PA_VOLUME_NORM) const {
+        pa_cvolume result{};
+        pa_cvolume_set(&result, spec_.channels, pa_sw_volume_multiply(pa_sw_volume_from_linear(gain_), base));
+        return result;
+    }
+
+    void openStream() {
+        if (hasEnded_) {
+            return;
+        }
+        pa_channel_map channels{};
+        pa_channel_map_init_extend(&channels, spec_.channels, PA_CHANNEL_MAP_WAVEEX);
+        stream_ = pa_stream_new(connection_.context(), "Playback", &spec_, &channels);
+        if (!stream_) {
+            end(Event::failed);
+            return;
+        }
+        pa_stream_set_state_callback(stream_, [](pa_stream*, void* data) { from(data).streamStateChanged(); }, this);
+        pa_stream_set_write_callback(
+            stream_, [](pa_stream*, std::size_t, void* data) { from(data).listener_(Event::wantsData); }, this);
+        pa_stream_set_underflow_callback(stream_, report<Event::starved>, this);
+        pa_stream_set_overflow_callback(stream_, report<Event::flushedAutomatically>, this);
+        pa_stream_set_buffer_attr_callback(stream_, report<Event::configurationChanged>, this);
+        // A server that moves the stream although we forbid it must not get to play on another device.
+        pa_stream_set_moved_callback(stream_, [](pa_stream*, void* data) { from(data).diagnoseFailure(); }, this);
+
+        // One frame is enough to start: with more, the last few milliseconds of a track would wait for ever.
+        const pa_buffer_attr buffer{.maxlength = serverDefault,
+                                    .tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(latency, &spec_)),
+                                    .prebuf = static_cast<std::uint32_t>(pa_frame_size(&spec_)),
+                                    .minreq = serverDefault,
+                                    .fragsize = serverDefault};
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_START_CORKED |
+                                                          PA_STREAM_ADJUST_LATENCY | PA_STREAM_RELATIVE_VOLUME);
+        const pa_cvolume initial = volume();
+        appliedGain_ = gain_;
+        if (pa_stream_connect_playback(stream_, sink_.c_str(), &buffer, flags, &initial, nullptr) < 0) {
+            end(Event::failed);
+        }
+    }
+
+    void closeStream() {
+        if (!stream_) {
+            return;
+        }
+        for (const auto clear :
+             {pa_stream_set_state_callback, pa_stream_set_underflow_callback, pa_stream_set_overflow_callback,
+              pa_stream_set_buffer_attr_callback, pa_stream_set_moved_callback}) {
+            clear(stream_, nullptr, nullptr);
+        }
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+            // Only a stream that the server has confirmed can be disconnected.
+            pa_stream_set_state_callback(stream_, [](pa_stream* late, void*) { pa_stream_disconnect(late); }, nullptr);
+        } else {
+            pa_stream_disconnect(stream_);
+        }
+        pa_stream_unref(std::exchange(stream_, nullptr));
+    }
+
+    void streamStateChanged() {
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+            diagnoseFailure();
+        } else if (isReady()) {
+            const char* device = pa_stream_get_device_name(stream_);
+            if (!device || sink_ != device) {
+                diagnoseFailure();
+                return;
+            }
+            applyGain();
+            applyPlaying();
+            if (!std::exchange(hasOpened_, true)) {
+                listener_(Event::opened);
+            }
+        }
+    }
+
+    void applyPlaying() {
+        if (isReady() && (pa_stream_is_corked(stream_) == 1) == isPlaying_) {
+            PulseConnection::detach(pa_stream_cork(stream_, !isPlaying_, nullptr, nullptr));
+        }
+    }
+
+    /// With flat volumes a stream's volume is absolute and drags the sink's along, so ours is scaled by the sink's.
+    void applyGain() {
+        if (!isReady() || appliedGain_ == gain_) {
+            return;
+        }
+        const auto apply = [](pa_context* context, const pa_sink_info* sink, int, void* data) {
+            auto& self = from(data);
+            if (sink && self.isReady()) {
+                const bool isFlat = (sink->flags & PA_SINK_FLAT_VOLUME) != 0;
+                const pa_cvolume volume = self.volume(isFlat ? pa_cvolume_max(&sink->volume) : PA_VOLUME_NORM);
+                PulseConnection::detach(pa_context_set_sink_input_volume(context, pa_stream_get_index(self.stream_),
+                                                                         &volume, nullptr, nullptr));
+            }
+        };
+        appliedGain_ = gain_;
+        PulseConnection::detach(pa_context_get_sink_info_by_name(connection_.context(), sink_.c_str(), apply, this));
+    }
+
+    /// The server ends a stream in the same way whether its sink went or somebody killed it.
+    void diagnoseFailure() {
+        closeStream();
+        const auto conclude = [](pa_context*, const pa_sink_info* sink, int, void* data) {
+            from(data).end(sink ? Event::failed : Event::deviceLost);
+        };
+        if (connection_.isReady()) {
+            PulseConnection::detach(
+                pa_context_get_sink_info_by_name(connection_.context(), sink_.c_str(), conclude, this));
+        } else {
+            end(Event::deviceLost);
+        }
+    }
+
+    void end(Event cause) {
+        if (!std::exchange(hasEnded_, true)) {
+            listener_(cause);
+        }
+    }
+
+    const std::string sink_;
+    const Listener listener_;
+    pa_sample_spec spec_;
+    float gain_;
+    float appliedGain_ = 0;
+    bool isPlaying_ = false;
+    bool hasOpened_ = false;
+    bool hasEnded_ = false;
+    pa_stream* stream_ = nullptr;
+    /// Last, so that its thread ends before the rest goes.
+    PulseConnection connection_;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> openPulseAudioOutput(const QString& uid, const AudioStreamFormat& format, float gain,
+                                                  AudioOutput::Listener listener) {
+    return std::make_unique<PulseAudioOutput>(uid.toStdString(), format, gain, std::move(listener));
+}
+
+} // namespace larkmoor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace larkmoor {
+
+/// A service as the local network announces it.
+struct Advertisement {
+    QString name;
+    QMap<QString, QString> txt;
+
+    bool operator==(const Advertisement&) const = default;
+};
+
+/// How an attempt to connect to a service ended.
+struct ResolveOutcome {
+    enum class Kind { resolved, localNetworkDenied, unreachable };
+
+    Kind kind = Kind::unreachable;
+    /// The IPv4 address that answered, when `resolved`.
+    QString host;
+};
+
+/// DNS-SD on the local network. Used on the event loop, where every handler runs too. Problems are logged.
+class ServiceDiscovery {
+public:
+    /// Work in progress: destroying it, even from within its handler, ends the work and all calls of that handler.
+    class Activity {
+    public:
+        virtual ~Activity() = default;
+    };
+
+    using ResultsHandler = std::function<void(const std::vector<Advertisement>&)>;
+    using OutcomeHandler = std::function<void(const ResolveOutcome&)>;
+
+    virtual ~ServiceDiscovery() = default;
+
+    /// Reports all services of `type`, each name once, whenever they or their TXT records change.
+    virtual std::unique_ptr<Activity> browse(const QString& type, ResultsHandler handler) = 0;
+    /// Opens a TCP connection to a service over IPv4 and closes it unused. Reports at most once, never from
+    /// within this call, and sets no time limit.
+    virtual std::unique_ptr<Activity> probe(const QString& type, const QString& name, OutcomeHandler handler) = 0;
+};
+
+} // namespace larkmoor
