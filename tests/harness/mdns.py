@@ -1,9 +1,16 @@
 """Multicast DNS: an Avahi daemon for the sandbox or for another host, and the services it announces."""
 
 import contextlib
+import functools
+
+import dbus
 
 from .desktop import Bus
+from .waiting import wait_for
 
+_AVAHI = "org.freedesktop.Avahi"
+_ANY = -1
+_ESTABLISHED = 2
 _CONFIG = """[server]
 host-name={name}
 use-ipv6=yes
@@ -43,7 +50,30 @@ class Avahi:
     def stop(self):
         self.process.stop()
 
-    def publish(self, name, port=7000, txt=None, service_type="_airplay._tcp"):
-        """Announces a service of this machine until the returned process is stopped."""
-        records = [f"{key}={value}" for key, value in (txt or {}).items()]
-        return self._sandbox.start("avahi-publish", "--service", name, service_type, port, *records, env=self._env)
+    def publish(self, name, port=7000, txt=None):
+        return Service(self._sandbox, self._bus, name, port, txt or {})
+
+
+class Service:
+    """An AirPlay service, announced until it is stopped."""
+
+    def __init__(self, sandbox, bus, name, port, txt):
+        connection = dbus.bus.BusConnection(bus.address)
+        connection.set_exit_on_disconnect(False)
+        sandbox.callback(connection.close)
+        path = connection.call_blocking(_AVAHI, "/", f"{_AVAHI}.Server", "EntryGroupNew", "", [])
+        self._call = functools.partial(connection.call_blocking, _AVAHI, path, f"{_AVAHI}.EntryGroup")
+        self._identity = [_ANY, _ANY, 0, name, "_airplay._tcp", ""]
+        self._call("AddService", "iiussssqaay", [*self._identity, "", port, self._records(txt)])
+        self._call("Commit", "", [])
+        wait_for(lambda: self._call("GetState", "", []) == _ESTABLISHED, f"{name} to be announced")
+
+    def update(self, txt):
+        self._call("UpdateServiceTxt", "iiusssaay", [*self._identity, self._records(txt)])
+
+    def stop(self):
+        self._call("Free", "", [])
+
+    @staticmethod
+    def _records(txt):
+        return [f"{key}={value}".encode() for key, value in txt.items()]

@@ -1,0 +1,151 @@
+"""The renderer, the device list and the route manager against a real sound server."""
+
+import re
+import socket
+
+import numpy
+import pytest
+
+from harness import wait_for
+from harness.driver import Driver
+from harness.sound import SoundServer
+
+SINKS = {"speakers": "Speakers", "headphones": "Big Headphones"}
+BOTH = "[headphones=Big Headphones, speakers=Speakers]"
+
+
+@pytest.fixture
+def server(sandbox):
+    return SoundServer(sandbox, SINKS)
+
+
+def noise(seconds, seed=1):
+    """Stereo samples of which none is silent."""
+    return numpy.random.default_rng(seed).integers(1, 30000, 2 * int(seconds * 44100), dtype="<i2").tobytes()
+
+
+def feed(sandbox, player, pcm):
+    path = sandbox.root / "input.raw"
+    path.write_bytes(pcm)
+    player.do(f"feed {path}")
+
+
+def choose(player, sink):
+    assert player.ask(f"select {sink}", f"route {sink} ready") == ""
+
+
+def start_player(sandbox):
+    player = Driver(sandbox, "sound_driver")
+    player.do("volume 1")
+    choose(player, "headphones")
+    return player
+
+
+def assert_plays(sandbox, player, recording, pcm, heard=None):
+    """The sink plays `pcm` to its last frame, and nothing else."""
+    before, heard = len(recording.sound), heard or pcm
+    feed(sandbox, player, pcm)
+    player.do("play")
+    wait_for(lambda: len(recording.sound) >= before + len(heard), "the whole input")
+    assert recording.sound[before:] == heard
+
+
+def stream_volumes(server):
+    return re.findall(r"Volume: front-left:.*?(-?[\d.]+) dB", server.pactl("list", "sink-inputs"))
+
+
+def test_chosen_output_alone_plays_bit_for_bit_across_a_pause(sandbox, server):
+    chosen, other = server.record("headphones"), server.record("speakers")
+    player = start_player(sandbox)
+    pcm = noise(3)
+    feed(sandbox, player, pcm)
+    chosen.advance(0.2)
+    assert not chosen.sound, "an activation starts paused"
+    assert 0 < int(player.ask("diagnostics", "enqueued ").split()[0]) <= 4410, "the server holds 100 ms at most"
+
+    player.do("play")
+    wait_for(lambda: chosen.sound, "sound")
+    player.do("play", "pause")
+    wait_for(lambda: "Corked: yes" in server.pactl("list", "sink-inputs"), "the pause")
+    chosen.advance(0.3)
+    player.do("play")
+    wait_for(lambda: len(chosen.sound) >= len(pcm), "the whole input")
+    assert chosen.sound == pcm
+
+    assert_plays(sandbox, player, chosen, noise(0.001))
+    assert player.ask("verify", "only on ") == "headphones"
+    assert player.ask("default", "default ") == "speakers"
+    assert not other.sound
+
+
+def test_flush_drops_what_is_queued_and_a_new_format_plays(sandbox, server):
+    chosen = server.record("headphones")
+    player = start_player(sandbox)
+    feed(sandbox, player, noise(1, seed=2))
+    wait_for(lambda: not player.ask("diagnostics", "enqueued ").startswith("0 "), "audio in the server")
+    player.do("flush")
+    pcm = noise(0.3)
+    assert_plays(sandbox, player, chosen, pcm)
+
+    player.do("float")
+    assert_plays(sandbox, player, chosen, (numpy.frombuffer(pcm, "<i2") / 32768).astype("<f4").tobytes(), heard=pcm)
+    assert player.ask("verify", "only on ") == "headphones"
+
+
+@pytest.mark.parametrize("flat_volumes", [False, True])
+def test_volume_is_set_on_our_stream_and_never_on_the_sink(sandbox, flat_volumes):
+    server = SoundServer(sandbox, SINKS, flat_volumes)
+    server.pactl("set-sink-volume", "headphones", "0.5")  # a linear factor: -6.02 dB
+    sink_volume = server.pactl("get-sink-volume", "headphones")
+    player = start_player(sandbox)
+    for fraction, decibels in [(0.5, -15), (1, 0)]:
+        player.do(f"volume {fraction}")
+        expected = f"{decibels - 6.02 * flat_volumes:.2f}"
+        wait_for(lambda: stream_volumes(server) == [expected], f"a stream at {expected} dB")
+        assert server.pactl("get-sink-volume", "headphones") == sink_volume
+    assert player.said("devices ") == [BOTH], "a volume is no change of the list"
+
+
+def test_a_lost_output_never_falls_back_and_can_be_chosen_again(sandbox, server):
+    chosen, other = server.record("headphones"), server.record("speakers")
+    player = start_player(sandbox)
+    feed(sandbox, player, noise(2))
+    player.do("play")
+    wait_for(lambda: chosen.sound, "sound")
+    server.remove_sink("headphones")
+    player.wait_until("route", "headphones gone")
+    player.wait_until("devices", "[speakers=Speakers]")
+    assert server.pactl("list", "short", "sink-inputs") == ""
+    other.advance(0.3)
+    assert not other.sound
+
+    server.add_sink("headphones", SINKS["headphones"])
+    player.wait_until("devices", BOTH)
+    player.do("flush")
+    choose(player, "headphones")
+    assert_plays(sandbox, player, server.record("headphones"), noise(0.2))
+
+
+def test_a_killed_stream_is_a_renderer_failure(sandbox, server):
+    server.pactl("load-module", "module-cli-protocol-unix", f"socket={sandbox.runtime}/cli")
+    player = start_player(sandbox)
+    stream = server.pactl("list", "short", "sink-inputs").split()[0]
+    with socket.socket(socket.AF_UNIX) as console:
+        console.connect(f"{sandbox.runtime}/cli")
+        console.sendall(f"kill-sink-input {stream}\n".encode())
+        player.wait_until("route", "headphones broken")
+    assert player.ask("play", "cannot play") == ""
+
+
+def test_the_server_may_be_absent_and_may_restart(sandbox, server):
+    server.stop()
+    player = Driver(sandbox, "sound_driver")
+    player.do("volume 1", "select headphones")
+    for _ in range(2):
+        player.wait_until("devices", "[]")
+        player.wait_until("route", "headphones gone")
+        server.start()
+        player.wait_until("devices", BOTH)
+        choose(player, "headphones")
+        assert_plays(sandbox, player, server.record("headphones"), noise(0.2))
+        server.stop()
