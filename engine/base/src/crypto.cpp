@@ -5,6 +5,7 @@
 #include "base/log.h"
 
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -71,6 +72,26 @@ ByteArray<32> hkdf_sha512(ByteView secret, std::string_view salt, std::string_vi
     const auto extracted = hmac<64>(EVP_sha512(), as_bytes(salt), secret);
     const auto block = hmac<64>(EVP_sha512(), extracted, concat(as_bytes(info), ByteArray<1>{1}));
     return *ByteReader(block).array<32>();
+}
+
+bool verify_rsa_sha1(ByteView modulus, ByteView message, ByteView signature) {
+    // Parameters hold numbers in the machine's byte order.
+    Bytes native_modulus(modulus.rbegin(), modulus.rend());
+    unsigned exponent = 65537;
+    OSSL_PARAM numbers[] = {OSSL_PARAM_construct_BN("n", native_modulus.data(), native_modulus.size()),
+                            OSSL_PARAM_construct_uint("e", &exponent), OSSL_PARAM_construct_end()};
+    const Handle<EVP_PKEY_CTX, EVP_PKEY_CTX_free> maker(checked(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr)));
+    EVP_PKEY* made = nullptr;
+    EVP_PKEY_fromdata_init(maker.get());
+    EVP_PKEY_fromdata(maker.get(), &made, EVP_PKEY_PUBLIC_KEY, numbers);
+    const Handle<EVP_PKEY, EVP_PKEY_free> key(made);
+    const Handle<EVP_MD_CTX, EVP_MD_CTX_free> context(checked(EVP_MD_CTX_new()));
+    const bool verified =
+        key && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha1(), nullptr, key.get()) == 1 &&
+        EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+    // A reason left on this thread's queue would be blamed on its next TLS call.
+    ERR_clear_error();
+    return verified;
 }
 
 bool equal_in_constant_time(ByteView left, ByteView right) {

@@ -70,13 +70,18 @@ bool has_valid_text(base::ByteView bytes, const pb::Descriptor& type) {
 
 } // namespace
 
-base::Result<> detail::parse_into(pb::Message& message, base::ByteView bytes) {
+base::Result<> detail::parse_partial_into(pb::Message& message, base::ByteView bytes) {
     if (bytes.size() > max_size || !message.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
         return refuse(message, "is malformed");
     }
     if (!has_valid_text(bytes, *message.GetDescriptor())) {
         return refuse(message, "holds text that is not UTF-8");
     }
+    return {};
+}
+
+base::Result<> detail::parse_into(pb::Message& message, base::ByteView bytes) {
+    TRY(parse_partial_into(message, bytes));
     return check_initialized(message);
 }
 

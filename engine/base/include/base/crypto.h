@@ -18,6 +18,9 @@ ByteArray<64> sha512(std::initializer_list<ByteView> pieces);
 ByteArray<20> hmac_sha1(ByteView key, ByteView message);
 ByteArray<32> hkdf_sha512(ByteView secret, std::string_view salt, std::string_view info);
 
+/// Checks a PKCS #1 v1.5 signature over the message's SHA-1, for the key of that modulus and the exponent 65537.
+bool verify_rsa_sha1(ByteView modulus, ByteView message, ByteView signature);
+
 bool equal_in_constant_time(ByteView left, ByteView right);
 
 void fill_random(std::span<std::uint8_t> bytes);

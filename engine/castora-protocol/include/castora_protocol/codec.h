@@ -18,6 +18,7 @@ enum class UnknownMembers { Refuse, Ignore };
 
 namespace detail {
 
+base::Result<> parse_partial_into(google::protobuf::Message& message, base::ByteView bytes);
 base::Result<> parse_into(google::protobuf::Message& message, base::ByteView bytes);
 base::Result<> parse_json_into(google::protobuf::Message& message, std::string_view json, UnknownMembers unknown);
 
@@ -28,6 +29,14 @@ template <class Message>
 base::Result<Message> parse_from_bytes(base::ByteView bytes) {
     Message message;
     TRY(detail::parse_into(message, bytes));
+    return message;
+}
+
+/// The same, but a missing required field reads as its default.
+template <class Message>
+base::Result<Message> parse_partial_from_bytes(base::ByteView bytes) {
+    Message message;
+    TRY(detail::parse_partial_into(message, bytes));
     return message;
 }
 
