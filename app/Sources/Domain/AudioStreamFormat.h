@@ -17,6 +17,10 @@ struct AudioStreamFormat {
     /// What the engine sends unless it announces otherwise.
     static const AudioStreamFormat castoraDefault;
 
+    // The bounds of what the engine is believed to send.
+    static constexpr bool isPlausibleSampleRate(double rate) { return rate >= 8'000 && rate <= 192'000; }
+    static constexpr bool isPlausibleChannelCount(int count) { return count >= 1 && count <= 8; }
+
     constexpr int bytesPerSample() const { return sampleFormat == SampleFormat::int16Interleaved ? 2 : 4; }
     constexpr int bytesPerFrame() const { return bytesPerSample() * channelCount; }
     /// Whole frames only.

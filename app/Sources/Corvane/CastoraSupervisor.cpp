@@ -1,0 +1,179 @@
+#include "Corvane/CastoraSupervisor.h"
+
+#include "Corvane/EngineProcess.h"
+#include "Corvane/EventForwarding.h"
+#include "Diagnostics/Log.h"
+#include "IPCClient/ControlChannel.h"
+
+namespace larkmoor {
+
+namespace {
+
+constexpr Duration connectLimit = 5s;
+constexpr Duration connectInterval = 50ms;
+constexpr Duration exitLimit = 2s;
+
+QStringList arguments(const CastoraSupervisor::Options& options) {
+    QStringList arguments{"serve", "--control-socket", options.location.controlSocketPath, "--exit-with-parent"};
+    if (options.cacheDirectory) {
+        arguments << "--audio-socket" << options.location.audioSocketPath << "--cache-dir" << *options.cacheDirectory;
+        // On its own, a name that begins with a dash would be taken for an option.
+        if (options.deviceName.startsWith(u'-')) {
+            arguments << "--device-name=" + options.deviceName;
+        } else {
+            arguments << "--device-name" << options.deviceName;
+        }
+    }
+    return arguments;
+}
+
+QProcessEnvironment environment(bool verboseLogging) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CORVANE_LOG", verboseLogging ? "debug" : "info");
+    return environment;
+}
+
+} // namespace
+
+CastoraSupervisor::CastoraSupervisor(Options options, Scheduler& scheduler)
+    : options_(std::move(options)), scheduler_(scheduler), scope_(scheduler) {}
+
+CastoraSupervisor::~CastoraSupervisor() = default;
+
+Task<Corvane::Outcome> CastoraSupervisor::start() {
+    if (!runState_.is<RunState::Idle, RunState::Stopped>()) {
+        co_return Outcome();
+    }
+    co_return co_await launchAfresh();
+}
+
+Task<> CastoraSupervisor::stop() {
+    ++requestCount_;
+    runState_ = RunState::Stopped{};
+    co_await teardown();
+    qCInfo(Log::helperLifecycle, "helper stopped by request");
+}
+
+Task<Corvane::Outcome> CastoraSupervisor::restart() {
+    qCInfo(Log::helperLifecycle, "manual helper restart requested");
+    return launchAfresh();
+}
+
+Task<Corvane::Outcome> CastoraSupervisor::launchAfresh() {
+    const int request = ++requestCount_;
+    runState_ = RunState::Launching{};
+    co_await teardown();
+    if (request != requestCount_) {
+        co_return unavailable();
+    }
+    options_.restartBudget.reset();
+    co_return co_await launch();
+}
+
+Task<Corvane::Outcome> CastoraSupervisor::launch() {
+    runState_ = RunState::Launching{};
+    engine_ =
+        EngineProcess::launch(options_.location.binary, arguments(options_), environment(options_.verboseLogging));
+    if (!engine_) {
+        qCCritical(Log::helperLifecycle, "helper failed to launch");
+        fail(CorvaneError::HelperMissing{});
+        co_return std::unexpected(CorvaneError::HelperMissing{});
+    }
+    const auto engine = engine_;
+    qCInfo(Log::helperLifecycle, "helper launched (pid %lld)", engine->processID());
+    watch(engine);
+
+    const Instant deadline = scheduler_.now() + connectLimit;
+    while (!connectControlChannel()) {
+        const bool exited = (co_await scope_.wait(engine->exitStatus(), connectInterval)).has_value();
+        if (exited || engine != engine_) {
+            co_return unavailable();
+        }
+        if (scheduler_.now() >= deadline) {
+            qCCritical(Log::helperLifecycle, "helper launched but control channel did not connect");
+            // Its exit then counts as unexpected, which brings the relaunch.
+            engine->terminate();
+            co_return unavailable();
+        }
+    }
+    runState_ = RunState::Running{};
+    co_return Outcome();
+}
+
+bool CastoraSupervisor::connectControlChannel() {
+    auto channel = std::make_unique<ControlChannel>();
+    if (!channel->connect(options_.location.controlSocketPath)) {
+        return false;
+    }
+    channel_ = std::move(channel);
+    channelEvents_ = channel_->events().subscribe([this](const ControlEvent& event) {
+        if (const auto news = forwarded(event)) {
+            events_.send(*news);
+        }
+    });
+    channelEnd_ = channel_->ended().subscribe(
+        [](const ControlChannel::State&) { qCCritical(Log::helperLifecycle, "control channel closed unexpectedly"); });
+    return true;
+}
+
+void CastoraSupervisor::closeControlChannel() {
+    channelEvents_.reset();
+    channelEnd_.reset();
+    if (const auto channel = std::move(channel_)) {
+        channel->disconnect();
+    }
+}
+
+Task<> CastoraSupervisor::watch(std::shared_ptr<EngineProcess> engine) {
+    const int status = co_await scope_.wait(engine->exitStatus());
+    if (engine == engine_) {
+        handleTermination(status);
+    }
+}
+
+void CastoraSupervisor::handleTermination(int status) {
+    qCCritical(Log::helperLifecycle, "helper exited unexpectedly (status %d)", status);
+    events_.send(CorvaneEvent::EngineFailed{CorvaneError::HelperTerminated{status}});
+    engine_.reset();
+    closeControlChannel();
+    options_.restartBudget.recordFailure(scheduler_.now())
+        .match(
+            [this](RestartBudget::Decision::GiveUp giveUp) {
+                qCCritical(Log::helperLifecycle, "helper restart budget exhausted after %d attempts", giveUp.attempts);
+                fail(CorvaneError::HelperRestartBudgetExhausted{giveUp.attempts});
+            },
+            [this](RestartBudget::Decision::Retry retry) {
+                runState_ = RunState::Restarting{retry.attempt};
+                qCInfo(Log::helperLifecycle, "restarting helper (attempt %d)", retry.attempt);
+                backoff_ = scheduler_.after(retry.after, [this] { relaunch(); });
+            });
+}
+
+Task<> CastoraSupervisor::relaunch() {
+    const int request = requestCount_;
+    if (!co_await launch() && request == requestCount_) {
+        qCCritical(Log::helperLifecycle, "helper relaunch failed");
+    }
+}
+
+Task<> CastoraSupervisor::teardown() {
+    backoff_.cancel();
+    closeControlChannel();
+    if (engine_) {
+        departing_ = std::move(engine_);
+        departing_->terminate();
+    }
+    if (const auto engine = departing_) {
+        co_await scope_.wait(engine->exitStatus(), exitLimit);
+        if (engine == departing_) {
+            departing_.reset();
+        }
+    }
+}
+
+void CastoraSupervisor::fail(CorvaneError error) {
+    runState_ = RunState::Failed{error};
+    events_.send(CorvaneEvent::EngineFailed{error});
+}
+
+} // namespace larkmoor
