@@ -4,6 +4,7 @@ import pytest
 
 from harness import Sandbox
 from harness.desktop import Bus, Display
+from harness.web_driver import WebDriver
 from peers.spotify import SpotifyService
 
 SANITIZER_REPORT = re.compile(r"(ERROR|WARNING): \w+Sanitizer|: runtime error: ")
@@ -40,6 +41,16 @@ def spotify(sandbox):
         sandbox.env.update(service.env)
         yield service
     assert not service.violations, "\n".join(service.violations)
+
+
+@pytest.fixture
+def web(sandbox, spotify):
+    """A signed-in session's web services. No token or signature may reach the log."""
+    driver = WebDriver(sandbox)
+    driver.call("sign_in", username=spotify.username, credentials=list(spotify.reusable_credentials))
+    yield driver
+    assert driver.quit() == 0
+    assert "secret" not in driver.process.log
 
 
 @pytest.fixture

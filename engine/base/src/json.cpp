@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include <fmt/core.h>
+#include <forward_list>
 
 namespace base {
 namespace {
@@ -8,7 +9,8 @@ namespace {
 /// Builds the value from the parser's events, stopping at the first thing that is not allowed.
 class StrictBuilder {
 public:
-    StrictBuilder(Json& root, std::size_t max_depth) : slot_(&root), max_depth_(max_depth) {}
+    StrictBuilder(Json& root, std::size_t max_depth, RepeatedKeys repeated)
+        : slot_(&root), max_depth_(max_depth), repeated_(repeated) {}
 
     const std::string& problem() const { return problem_; }
 
@@ -27,6 +29,11 @@ public:
     bool key(std::string& name) {
         const auto [member, added] = open_.back()->emplace(std::move(name), nullptr);
         slot_ = &*member;
+        if (!added && repeated_ == RepeatedKeys::Spoil) {
+            *member = Json(Json::value_t::discarded);
+            slot_ = &spoiled_.emplace_front();
+            return true;
+        }
         return added || refuse(fmt::format("duplicate field `{}`", member.key()));
     }
 
@@ -61,19 +68,21 @@ private:
 
     Json* slot_;
     std::size_t max_depth_;
+    RepeatedKeys repeated_;
     std::vector<Json*> open_;
+    std::forward_list<Json> spoiled_;
     std::string problem_;
 };
 
 } // namespace
 
-Result<Json> parse_json(std::string_view text, std::size_t max_depth) {
+Result<Json> parse_json(std::string_view text, std::size_t max_depth, RepeatedKeys repeated) {
     // The parser would take a NUL for the end of the input, and skip a byte-order mark.
     if (text.contains('\0') || text.starts_with('\xef')) {
         return fail(Error::failed_precondition("invalid character in JSON"));
     }
     Json root;
-    StrictBuilder builder(root, max_depth);
+    StrictBuilder builder(root, max_depth, repeated);
     if (!Json::sax_parse(text, &builder)) {
         return fail(Error::failed_precondition(builder.problem()));
     }

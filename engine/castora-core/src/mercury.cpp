@@ -1,6 +1,7 @@
 #include "castora_core/mercury.h"
 
 #include "base/log.h"
+#include "castora_core/dealer/manager.h"
 #include "castora_protocol/codec.h"
 #include "castora_protocol/mercury.pb.h"
 
@@ -70,6 +71,9 @@ Result<> MercuryManager::complete(PacketType type, std::span<const base::Bytes> 
         logger.error("error {} for uri {}", response.status_code, response.uri);
     } else if (type != PacketType::MercuryEvent) {
         logger.error("can't handle Mercury response: {}", response);
+    } else if (session().dealer().handles(response.uri)) {
+        logger.trace("mercury response <{}> is handled by dealer", response.uri);
+        return {};
     } else {
         logger.debug("unknown subscription uri={}", response.uri);
         logger.trace("response pushed over Mercury: {}", response);

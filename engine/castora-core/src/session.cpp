@@ -5,8 +5,11 @@
 #include "castora_core/apresolve.h"
 #include "castora_core/audio_key.h"
 #include "castora_core/channel.h"
+#include "castora_core/dealer/manager.h"
 #include "castora_core/http_client.h"
+#include "castora_core/login5.h"
 #include "castora_core/mercury.h"
+#include "castora_core/spclient.h"
 #include "session_state.h"
 
 #include <thread>
@@ -82,6 +85,18 @@ ChannelManager& Session::channel() const {
 
 MercuryManager& Session::mercury() const {
     return created_once(state_->mercury, *this);
+}
+
+dealer::DealerManager& Session::dealer() const {
+    return created_once(state_->dealer, *this);
+}
+
+SpClient& Session::spclient() const {
+    return created_once(state_->spclient, *this);
+}
+
+Login5Manager& Session::login5() const {
+    return created_once(state_->login5, *this);
 }
 
 void Session::spawn(base::Task<> task) const {

@@ -41,6 +41,9 @@ struct SessionState {
     std::unique_ptr<AudioKeyManager> audio_key;
     std::unique_ptr<ChannelManager> channel;
     std::unique_ptr<MercuryManager> mercury;
+    std::unique_ptr<dealer::DealerManager> dealer;
+    std::unique_ptr<SpClient> spclient;
+    std::unique_ptr<Login5Manager> login5;
 
     /// Those of the last login.
     std::optional<Credentials> reconnect_credentials;

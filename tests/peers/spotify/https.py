@@ -71,7 +71,7 @@ class HttpsServer:
         self._routes.insert(0, (method, re.compile(pattern), handler))
 
     def script(self, pattern, *answers):
-        """The next requests whose path matches get these, one each: Responses, or functions of the request."""
+        """The next requests whose path matches get these, one each: Responses, bodies or handlers."""
         with self._lock:
             self._script += [(re.compile(pattern), answer) for answer in answers]
 
@@ -137,7 +137,8 @@ class HttpsServer:
         self.requests.append(request)
         time.sleep(self._service.delay)
         with self._service.checking(f"{self.name}: {request.method} {request.path}", passing=OSError):
-            answer = self._scripted(request) or self._routed(request)
+            answer = self._scripted(request)
+            answer = self._routed(request) if answer is None else answer
             return answer if isinstance(answer, Response) else Response(body=answer or b"")
         return Response(400)
 

@@ -16,9 +16,16 @@ using Json = nlohmann::json;
 /// How many arrays and objects may be open at once.
 constexpr std::size_t max_json_depth = 127;
 
+enum class RepeatedKeys {
+    Refuse,
+    /// The member becomes a discarded value, which is of no type: only those who read it fail.
+    Spoil,
+};
+
 /// Reads outside JSON. Beyond the grammar it refuses a key given twice, deeper nesting than
 /// `max_depth`, a NUL byte and a byte-order mark. The error never quotes a value of the input.
-Result<Json> parse_json(std::string_view text, std::size_t max_depth = max_json_depth);
+Result<Json> parse_json(std::string_view text, std::size_t max_depth = max_json_depth,
+                        RepeatedKeys repeated = RepeatedKeys::Refuse);
 
 /// Compact text. Bytes that are not UTF-8 become U+FFFD.
 std::string to_text(const Json& value);
@@ -54,7 +61,8 @@ Result<std::optional<T>> optional_member(const Json& object, std::string_view ke
     if (auto value = json_as<T>(*member)) {
         return value;
     }
-    return fail(Error::failed_precondition("invalid value for field `" + std::string(key) + "`"));
+    const std::string problem = member->is_discarded() ? "duplicate field `" : "invalid value for field `";
+    return fail(Error::failed_precondition(problem + std::string(key) + "`"));
 }
 
 template <class T>

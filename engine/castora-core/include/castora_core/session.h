@@ -13,10 +13,16 @@ class ApResolver;
 class AudioKeyManager;
 class ChannelManager;
 class HttpClient;
+class Login5Manager;
 class MercuryManager;
 class SessionWeak;
+class SpClient;
 class Transport;
 struct SessionState;
+
+namespace dealer {
+class DealerManager;
+}
 
 using UserAttributes = std::map<std::string, std::string, std::less<>>;
 
@@ -52,6 +58,9 @@ public:
     AudioKeyManager& audio_key() const;
     ChannelManager& channel() const;
     MercuryManager& mercury() const;
+    dealer::DealerManager& dealer() const;
+    SpClient& spclient() const;
+    Login5Manager& login5() const;
 
     // Safe from any thread, as are copying and dropping a handle.
 
