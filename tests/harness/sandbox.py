@@ -11,6 +11,7 @@ from .process import Process
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("LARKMOOR_BUILD", ROOT / "build/release"))
 
+_CLONE_FS = 0x00000200
 _CLONE_NEWNS = 0x00020000
 _CLONE_NEWNET = 0x40000000
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -29,6 +30,8 @@ def _returning_to(namespace):
         try:
             yield
         finally:
+            # A thread cannot change mounts while it shares its root with threads that it has started.
+            _checked(_libc.unshare(_CLONE_FS))
             _checked(_libc.setns(original.fileno(), 0))
             os.chdir(folder)
 
