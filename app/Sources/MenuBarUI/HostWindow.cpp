@@ -1,0 +1,136 @@
+#include "MenuBarUI/HostWindow.h"
+
+#include "MenuBarUI/Drawing/Typeface.h"
+#include "MenuBarUI/Items/ArtworkView.h"
+#include "MenuBarUI/Items/IconPicture.h"
+#include "MenuBarUI/Items/Label.h"
+#include "MenuBarUI/Items/LarkmoorMark.h"
+#include "MenuBarUI/Items/RoundedShape.h"
+#include "MenuBarUI/Items/VectorIcon.h"
+#include "MenuBarUI/LarkmoorPalette.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtMath>
+
+#include <mutex>
+
+namespace larkmoor {
+
+namespace {
+
+/// Runs before the first window exists, because that one settles the renderer.
+QWindow* prepareToolkit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qmlRegisterType<ArtworkView>("Larkmoor", 1, 0, "ArtworkView");
+        qmlRegisterType<IconPicture>("Larkmoor", 1, 0, "IconPicture");
+        qmlRegisterType<Label>("Larkmoor", 1, 0, "Label");
+        qmlRegisterType<LarkmoorMark>("Larkmoor", 1, 0, "LarkmoorMark");
+        qmlRegisterType<RoundedShape>("Larkmoor", 1, 0, "RoundedShape");
+        qmlRegisterType<VectorIcon>("Larkmoor", 1, 0, "VectorIcon");
+    });
+    return nullptr;
+}
+
+/// Rows and columns would otherwise wait for the next frame, and a hidden window has none.
+void layOut(QQuickItem& item) {
+    for (QQuickItem* child : item.childItems()) {
+        layOut(*child);
+    }
+    item.ensurePolished();
+}
+
+bool movesFocus(const QKeyEvent& event) {
+    return QList<int>{Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Up, Qt::Key_Down}.contains(event.key());
+}
+
+} // namespace
+
+HostWindow::HostWindow()
+    : QQuickWindow(prepareToolkit()),
+      palette_(std::make_unique<LarkmoorPalette>()),
+      engine_(std::make_unique<QQmlEngine>()) {
+    engine_->rootContext()->setContextProperty("larkmoor", palette_.get());
+    engine_->rootContext()->setContextProperty("host", this);
+    connect(this, &QWindow::visibilityChanged, this, &HostWindow::presenceChanged);
+    setAppearance(Appearance::light);
+}
+
+HostWindow::~HostWindow() = default;
+
+void HostWindow::setAppearance(Appearance appearance) {
+    palette_->setAppearance(appearance);
+    dark_ = appearance == Appearance::dark;
+    setColor(cornerRadius_ > 0 ? Qt::transparent : palette_->value("windowBackground").value<QColor>());
+    Q_EMIT appearanceChanged();
+}
+
+bool HostWindow::isOnScreen() const {
+    return visibility() != Hidden && visibility() != Minimized;
+}
+
+QFont HostWindow::font(int pixelSize, int weight, bool monospaced) const {
+    return typeface(pixelSize, weight, monospaced);
+}
+
+void HostWindow::load(const QString& view, const QString& modelName, QObject* model) {
+    model->setParent(this);
+    engine_->rootContext()->setContextProperty(modelName, model);
+    QQmlComponent component(engine_.get(), QUrl("qrc:/Qml/" + view + ".qml"));
+    view_.reset(qobject_cast<QQuickItem*>(component.create()));
+    if (!view_) {
+        qFatal("a built-in view does not load: %s", qUtf8Printable(component.errorString()));
+    }
+    view_->setParentItem(contentItem());
+    // Queued, so that the window is never resized in the middle of a layout.
+    connect(view_.get(), &QQuickItem::heightChanged, this, &HostWindow::fitToView, Qt::QueuedConnection);
+    fitToView();
+}
+
+void HostWindow::setCornerRadius(double radius) {
+    cornerRadius_ = radius;
+    setAppearance(dark_ ? Appearance::dark : Appearance::light);
+}
+
+void HostWindow::fitToView() {
+    // A row's width can rewrap the text beside it, which the second pass picks up.
+    layOut(*view_);
+    layOut(*view_);
+    const QSize fitted(qCeil(view_->width()), qCeil(view_->height()));
+    if (fitted.isEmpty() || fitted == maximumSize()) {
+        return;
+    }
+    // The limits must never cross, or the window manager is given nonsense.
+    setMinimumSize(fitted.boundedTo(minimumSize()));
+    setMaximumSize(fitted);
+    setMinimumSize(fitted);
+    resize(fitted);
+}
+
+bool HostWindow::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && movesFocus(*static_cast<QKeyEvent*>(event))) {
+        setShowsFocus(true);
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Hide) {
+        setShowsFocus(false);
+    }
+    return QQuickWindow::event(event);
+}
+
+void HostWindow::keyPressEvent(QKeyEvent* event) {
+    QQuickWindow::keyPressEvent(event);
+    if (!event->isAccepted() && event->key() == Qt::Key_Escape) {
+        event->accept();
+        Q_EMIT escapePressed();
+    }
+}
+
+void HostWindow::setShowsFocus(bool shows) {
+    if (std::exchange(showsFocus_, shows) != shows) {
+        Q_EMIT showsFocusChanged();
+    }
+}
+
+} // namespace larkmoor

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "MenuBarUI/LarkmoorMarkState.h"
+
+#include <QColor>
+#include <QImage>
+
+namespace larkmoor::LarkmoorMenuBarIcon {
+
+/// The mark in `ink` on a transparent square of `pixelSide` pixels. Each image is drawn once and kept.
+/// Main thread only.
+QImage image(LarkmoorMarkState state, int pixelSide, const QColor& ink);
+
+} // namespace larkmoor::LarkmoorMenuBarIcon

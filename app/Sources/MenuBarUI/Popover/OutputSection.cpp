@@ -1,0 +1,77 @@
+#include "MenuBarUI/Popover/OutputSection.h"
+
+namespace larkmoor::OutputSection {
+
+namespace {
+
+struct Explanation {
+    /// Follows the route's name.
+    QString tail;
+    std::optional<QString> advice = std::nullopt;
+};
+
+std::optional<Explanation> explain(RouteUnavailableReason reason, const Directions& directions) {
+    using enum RouteUnavailableReason;
+    switch (reason) {
+    case deviceDisappeared: return Explanation{" is no longer available."};
+    case rendererFailed: return Explanation{" stopped accepting audio."};
+    case airPlayUnreachable: return Explanation{" could not be reached.", directions.receiverUnreachable};
+    case airPlayClockPortsBusy:
+        return Explanation{
+            " is fine — another program on this Mac is using the audio clock AirPlay needs.",
+            "Larkmoor takes it back the moment that program lets go, and restarting this Mac frees it now."};
+    case localNetworkDenied:
+        return Explanation{" is fine — macOS is not letting Larkmoor reach devices on this network.",
+                           directions.localNetworkDenied};
+    case airPlayPairingRequired:
+        return Explanation{
+            " is fine — it asks for a code the first time Larkmoor connects, and shows the code on its own screen."};
+    case airPlayAccessRestricted:
+        return Explanation{
+            " is fine — its Home lets only the people who share it play to its speakers.",
+            "In the Home app, choose Home Settings ▸ Speakers & TV ▸ Anyone On the Same Network, then try again."};
+    case noSelection: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString sentences(std::initializer_list<std::optional<QString>> entries) {
+    QStringList present;
+    for (const auto& entry : entries) {
+        if (entry) {
+            present.append(*entry);
+        }
+    }
+    return present.join(' ');
+}
+
+QString pausedSentence() {
+    return "Playback is paused — Larkmoor did not switch to your Mac's speakers.";
+}
+
+std::optional<QString> progress(const std::optional<RouteRecovery>& recovery, const OutputRoute& route) {
+    if (!recovery || recovery->route != route) {
+        return std::nullopt;
+    }
+    return recovery->isTrying() ? QString("Trying again (%1 of %2).").arg(recovery->attempt).arg(recovery->maxAttempts)
+                                : QString("Larkmoor tried %1 times and has stopped.").arg(recovery->maxAttempts);
+}
+
+QString message(const OutputRoute& route, RouteUnavailableReason reason, const std::optional<RouteRecovery>& recovery,
+                const Directions& directions) {
+    const auto explanation = explain(reason, directions);
+    if (!explanation) {
+        return "No output is selected, so there is nowhere to play. Choose one to start.";
+    }
+    return sentences(
+        {route.displayName() + explanation->tail, progress(recovery, route), explanation->advice, pausedSentence()});
+}
+
+QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery) {
+    return sentences({failed.route.displayName() + ": " + failed.error.description(), progress(recovery, failed.route),
+                      pausedSentence()});
+}
+
+} // namespace larkmoor::OutputSection

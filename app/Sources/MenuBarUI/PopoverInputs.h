@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Domain/PlaybackSnapshot.h"
+
+#include <vector>
+
+namespace larkmoor {
+
+/// Everything the popover shows.
+struct PopoverInputs {
+    PlaybackSnapshot snapshot;
+    /// The name in Spotify's device list.
+    QString deviceName;
+    std::vector<LocalAudioDevice> outputs;
+    std::vector<AirPlayReceiver> receivers;
+    std::optional<QString> systemDefaultName;
+    bool needsOnboarding = false;
+    /// Spotify credentials are stored.
+    bool hasSpotifySession = false;
+};
+
+} // namespace larkmoor

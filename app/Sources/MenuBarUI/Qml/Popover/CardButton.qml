@@ -1,0 +1,7 @@
+import QtQuick
+import "../Controls"
+
+TextButton {
+    color: hovered ? larkmoor.controlFillHover : larkmoor.controlFill
+    border: larkmoor.controlStroke
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import "../Controls"
+
+Item {
+    id: bar
+
+    // Where the segment starts, as a fraction of the width.
+    property real sweep: 0.2
+
+    objectName: "indeterminateBar"
+    height: 3
+
+    NumberAnimation on sweep {
+        running: bar.visible && host.onScreen
+        from: -0.32
+        to: 1
+        duration: 1250
+        easing.type: Easing.InOutQuad
+        loops: Animation.Infinite
+    }
+    Surface { anchors.fill: parent; radius: 1.5; color: larkmoor.separator }
+    Surface {
+        x: Math.round(Math.max(0, bar.sweep) * bar.width)
+        width: Math.round(Math.min(1, bar.sweep + 0.32) * bar.width) - x
+        height: parent.height
+        radius: 1.5
+        color: larkmoor.accent
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import "../Controls"
+
+// Shows `value` and reports where the pointer is, as a fraction of the width that may lie outside 0…1.
+Item {
+    id: slider
+
+    property real value
+    property real trackHeight
+    property alias trackColor: track.color
+    property alias fillColor: fill.color
+    property alias knobShadow: knob.shadow
+    property alias knobShadowRadius: knob.shadowRadius
+
+    signal dragged(real fraction)
+    signal released(real fraction)
+    signal cancelled()
+    signal stepped(int direction)
+
+    activeFocusOnTab: true
+    Keys.onLeftPressed: stepped(-1)
+    Keys.onRightPressed: stepped(1)
+    Accessible.role: Accessible.Slider
+    Accessible.onDecreaseAction: stepped(-1)
+    Accessible.onIncreaseAction: stepped(1)
+
+    Surface {
+        id: track
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width
+        height: slider.trackHeight
+        radius: height / 2
+
+        Surface { id: fill; width: Math.round(slider.value * parent.width); height: parent.height; radius: height / 2 }
+    }
+    Surface {
+        id: knob
+        x: fill.width - Math.floor(width / 2)
+        width: height
+        height: parent.height
+        radius: height / 2
+        color: larkmoor.knob
+    }
+    MouseArea {
+        function fraction(mouse) { return (mouse.x + x) / slider.width }
+
+        // Wide enough for the half of the knob that overhangs at either end.
+        anchors { fill: parent; margins: -5 }
+        enabled: slider.width > 0
+        onPressed: mouse => slider.dragged(fraction(mouse))
+        onPositionChanged: mouse => slider.dragged(fraction(mouse))
+        onReleased: mouse => slider.released(fraction(mouse))
+        onCanceled: slider.cancelled()
+    }
+    FocusRing { anchors.margins: -3; radius: slider.height }
+}

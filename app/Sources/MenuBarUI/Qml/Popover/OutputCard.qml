@@ -1,0 +1,36 @@
+import QtQuick
+import Larkmoor
+import "../Controls"
+
+Surface {
+    height: volume.visible ? volume.y + volume.height + 11 : chooser.y + chooser.height + 9
+    radius: 7
+    color: pointer.hovered ? larkmoor.cardFillHover : larkmoor.cardFill
+    border: larkmoor.cardStroke
+
+    HoverHandler { id: pointer }
+    BareButton {
+        id: chooser
+        objectName: "output"
+        x: 10
+        y: 9
+        width: parent.width - 20
+        height: summary.height
+        onClicked: popover.openPicker()
+        Accessible.name: popover.output.label
+
+        DeviceSummary { id: summary; width: chevron.x - 10 }
+        VectorIcon {
+            id: chevron
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            glyph: "chevronRight"
+            size: 13
+            color: larkmoor.textQuaternary
+        }
+    }
+    VolumeRow {
+        id: volume
+        anchors { top: chooser.bottom; left: chooser.left; right: chooser.right; topMargin: 10; leftMargin: 38 }
+        visible: popover.output.showsVolume
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Larkmoor
+import "../Controls"
+
+Column {
+    id: section
+
+    leftPadding: 16
+    bottomPadding: 14
+    spacing: 6
+
+    Item {
+        width: section.width - 32
+        height: heading.height
+
+        SectionLabel { id: heading; x: 2; title: qsTr("Output") }
+        Label {
+            objectName: "outputBadge"
+            anchors { right: parent.right; rightMargin: 2 }
+            text: popover.output.badge
+            size: 10.5
+            color: popover.output.isBadgeQuiet ? larkmoor.textTertiary : larkmoor.accentText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Loader {
+        width: section.width - 32
+        source: ({
+            output: "OutputCard.qml",
+            connecting: "ConnectingCard.qml",
+            unavailable: "UnavailableCard.qml",
+            codeEntry: "CodeEntryCard.qml"
+        })[popover.output.card]
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import "../Controls"
+
+Paragraph {
+    size: 10.5
+    color: larkmoor.textTertiary
+}

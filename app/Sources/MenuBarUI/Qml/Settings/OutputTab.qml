@@ -1,0 +1,35 @@
+import QtQuick
+import "../Controls"
+
+Column {
+    spacing: 20
+
+    SettingsGrid {
+        SettingsRow {
+            label: qsTr("Preferred output")
+
+            SettingsSelect {
+                objectName: "preferredOutput"
+                title: settings.output.title
+                items: settings.output.items
+                onChosen: key => settings.chooseOutput(key)
+            }
+        }
+        SettingsRow {
+            label: qsTr("If unavailable")
+
+            StaticValueRow { text: qsTr("Pause playback") }
+            Caption { text: qsTr("Larkmoor never falls back to the macOS default output.") }
+        }
+        SettingsRow {
+            label: qsTr("Fallback output")
+            dimmed: true
+
+            StaticValueRow { text: qsTr("None") }
+        }
+    }
+    NoteBox {
+        text: qsTr("Larkmoor routes its audio independently. "
+                   + "Changing Larkmoor's output does not change your Mac's system output.")
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import "../Controls"
+
+Column {
+    width: parent.width
+    spacing: 12
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import "../Controls"
+
+Rectangle {
+    width: 520
+    height: content.y + content.height + 24
+    color: larkmoor.windowBackground
+
+    // A click beside the controls takes the focus from the name field, which commits it.
+    MouseArea { anchors.fill: parent; onPressed: forceActiveFocus() }
+    Rectangle {
+        id: strip
+        width: parent.width
+        height: pills.height + 22
+        color: larkmoor.windowChrome
+
+        Row {
+            id: pills
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 10
+            spacing: 2
+            Accessible.role: Accessible.PageTabList
+
+            Repeater {
+                model: settings.tabs
+
+                TabPill {
+                    required property int index
+                    required property string modelData
+
+                    title: modelData
+                    isSelected: index === settings.tab
+                    onClicked: settings.showTab(index)
+                }
+            }
+        }
+        LarkmoorSeparator { anchors.bottom: parent.bottom }
+    }
+    Loader {
+        id: content
+        x: 26
+        y: strip.height + 20
+        width: parent.width - 52
+        source: settings.tabs[settings.tab] + "Tab.qml"
+    }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import "../Controls"
+
+// A value that cannot be changed, drawn like a disabled select.
+Surface {
+    property alias text: label.text
+
+    function faded(color, factor) { return Qt.alpha(color, color.a * factor) }
+
+    width: label.width
+    height: label.height
+    baselineOffset: label.baselineOffset
+    radius: 6
+    color: faded(larkmoor.fieldFill, 0.5)
+    border: faded(larkmoor.fieldStroke, 0.6)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    SelectLabel { id: label; color: larkmoor.textQuaternary; chevronColor: parent.faded(color, 0.7) }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Domain/VolumeKeys.h"
+
+#include <QString>
+
+#include <map>
+
+namespace larkmoor {
+
+/// The few texts that send the user somewhere in the operating system, or name its keys.
+struct Directions {
+    struct Modifier {
+        /// In a few characters, for the diagnostics.
+        QString symbols;
+        /// As the settings offer it.
+        QString label;
+    };
+
+    /// Whole sentences of advice.
+    QString receiverUnreachable;
+    QString localNetworkDenied;
+    QString noReceivers;
+    QString spotifyNotLaunched;
+
+    /// Captions of the settings.
+    QString volumeKeys;
+    QString volumeKeysNeedPermission;
+    QString volumeKeysUnavailable;
+    QString verboseLogging;
+
+    std::map<VolumeKeyModifier, Modifier> modifiers;
+};
+
+} // namespace larkmoor

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Platform/Directions.h"
+
+namespace larkmoor {
+
+Directions linuxDirections();
+
+} // namespace larkmoor
