@@ -1,0 +1,187 @@
+#include "castora_audio/fetch.h"
+
+#include "base/async/select.h"
+#include "base/async/signal.h"
+#include "base/async/spawn.h"
+#include "base/log.h"
+#include "block_cache.h"
+#include "castora_core/cdn_url.h"
+#include "castora_core/spclient.h"
+#include "content_range.h"
+
+namespace castora_audio {
+namespace {
+
+using namespace std::chrono_literals;
+using base::Error;
+using base::Result;
+using base::Task;
+using castora_core::CdnUrl;
+using castora_core::HttpClient;
+using castora_core::HttpResponse;
+
+constexpr base::Logger logger{"castora_audio::fetch"};
+constexpr auto stall_limit = 5s;
+constexpr auto retry_pause = 1s;
+constexpr std::uint64_t block_size = BlockCache::block_size;
+
+template <class T>
+Task<Result<T>> unless_stalled(Task<Result<T>> step) {
+    auto result = co_await base::timeout(stall_limit, std::move(step));
+    co_return result ? std::move(*result) : base::fail(Error::deadline_exceeded("the download stalled"));
+}
+
+class CdnFile final : public ByteSource {
+public:
+    CdnFile(castora_core::Session session, CdnUrl addresses)
+        : session_(std::move(session)), addresses_(std::move(addresses)) {}
+
+    Task<Result<>> open() {
+        CO_TRY(co_await fetch_insistently({0, BlockCache::urgent_request}));
+        urgent_lane_ = base::spawn(serve_reader());
+        ahead_lane_ = base::spawn(read_ahead());
+        co_return {};
+    }
+
+    std::uint64_t size() const override { return cache_->size(); }
+
+    Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into,
+                                const std::stop_token& stop) override {
+        return cache_->read_at(offset, into, stop);
+    }
+
+private:
+    /// Apart from the read-ahead, so that a seek does not queue behind a long request.
+    Task<> serve_reader() {
+        while (true) {
+            if (const BlockRange claim = cache_->claim_urgent(); claim.empty()) {
+                co_await urgent_work_.wait();
+            } else {
+                const auto fetched = co_await fetch_insistently(claim);
+                cache_->release(claim, fetched ? std::nullopt : std::optional(fetched.error()));
+            }
+        }
+    }
+
+    /// Never gives up: an outage that ends before the fetched audio does goes unnoticed.
+    Task<> read_ahead() {
+        while (true) {
+            const BlockRange claim = cache_->claim_ahead();
+            if (claim.empty()) {
+                co_await ahead_work_.wait();
+                continue;
+            }
+            BlockRange missing = claim;
+            const auto fetched = co_await try_each_address(missing);
+            cache_->release(claim);
+            if (!fetched) {
+                co_await recover();
+            }
+        }
+    }
+
+    Task<Result<>> fetch_insistently(BlockRange missing) {
+        if (co_await try_each_address(missing)) {
+            co_return {};
+        }
+        co_await recover();
+        co_return co_await try_each_address(missing);
+    }
+
+    /// Pauses, and asks for fresh addresses: ours may have expired.
+    Task<> recover() {
+        co_await base::sleep_for(std::max<base::Duration>(retry_pause, retry_at_ - base::now()));
+        if (auto fresh = co_await unless_stalled(CdnUrl::resolve(session_, addresses_.file_id))) {
+            addresses_ = std::move(*fresh);
+        }
+    }
+
+    /// Begins with the address that last worked.
+    Task<Result<>> try_each_address(BlockRange& missing) {
+        const auto urls = CO_TRY(addresses_.try_get_urls());
+        const std::size_t first = preferred_;
+        Result<> outcome;
+        for (std::size_t turn = 0; turn < urls.size(); ++turn) {
+            const std::size_t index = (first + turn) % urls.size();
+            outcome = co_await download(urls[index], missing);
+            if (outcome) {
+                preferred_ = index;
+                break;
+            }
+            logger.warn("CDN address {} of {} failed for {}: {}", index + 1, urls.size(), addresses_.file_id,
+                        outcome.error());
+        }
+        co_return outcome;
+    }
+
+    /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
+    Task<Result<>> download(std::string url, BlockRange& missing) {
+        const std::uint64_t start = missing.first * block_size;
+        const std::uint64_t length = missing.end * block_size - start;
+        auto answer =
+            CO_TRY(co_await unless_stalled(session_.spclient().stream_from_cdn(std::move(url), start, length)));
+        std::uint64_t remaining = CO_TRY(accept(answer, start, length));
+
+        base::Bytes received;
+        while (remaining > 0) {
+            const base::Bytes piece = CO_TRY(co_await unless_stalled(answer.read_some()));
+            if (piece.empty()) {
+                co_return base::fail(Error::data_loss("the answer is shorter than its range"));
+            }
+            base::append(received, piece);
+            base::ByteReader whole_blocks(received);
+            while (remaining > 0 && whole_blocks.rest().size() >= std::min(remaining, block_size)) {
+                const base::ByteView block = *whole_blocks.take(std::min(remaining, block_size));
+                cache_->store(missing.first++, base::to_bytes(block));
+                remaining -= block.size();
+            }
+            received.erase(received.begin(), received.end() - std::ssize(whole_blocks.rest()));
+        }
+        co_return {};
+    }
+
+    /// How many bytes the answer brings, provided that they are the ones asked for. The first names the file's size.
+    Result<std::uint64_t> accept(const HttpResponse& answer, std::uint64_t start, std::uint64_t length) {
+        constexpr int partial_content = 206;
+        constexpr int too_many_requests = 429;
+        if (answer.status() == too_many_requests) {
+            retry_at_ = base::now() + HttpClient::get_retry_after(answer.headers()).value_or(0ms);
+        }
+        if (answer.status() != partial_content) {
+            return base::fail(HttpClient::status_error(answer.status()));
+        }
+        const auto range = ContentRange::parse(answer.headers().get("content-range").value_or(""));
+        if (!range || range->first != start || range->end != std::min(start + length, range->total) ||
+            (cache_ && range->total != cache_->size())) {
+            return base::fail(Error::data_loss("the answer holds another range than was asked for"));
+        }
+        if (!cache_) {
+            cache_.emplace(range->total, [this] {
+                urgent_work_.notify();
+                ahead_work_.notify();
+            });
+        }
+        return range->end - start;
+    }
+
+    castora_core::Session session_;
+    CdnUrl addresses_;
+    std::size_t preferred_ = 0;
+    base::Instant retry_at_;
+    base::Signal urgent_work_;
+    base::Signal ahead_work_;
+    std::optional<BlockCache> cache_;
+    base::TaskHandle<> urgent_lane_;
+    base::TaskHandle<> ahead_lane_;
+};
+
+} // namespace
+
+Task<Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session, castora_core::FileId file_id) {
+    auto addresses = CO_TRY(co_await CdnUrl::resolve(session, file_id));
+    auto file = std::make_unique<CdnFile>(std::move(session), std::move(addresses));
+    CO_TRY(co_await file->open());
+    co_return file;
+}
+
+} // namespace castora_audio

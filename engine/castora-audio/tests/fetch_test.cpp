@@ -1,0 +1,87 @@
+#include "block_cache.h"
+#include "content_range.h"
+
+#include <future>
+#include <gtest/gtest.h>
+
+namespace castora_audio {
+namespace {
+
+constexpr std::uint64_t block_size = BlockCache::block_size;
+
+class BlockCacheTest : public testing::Test {
+protected:
+    void fill(BlockRange claim) {
+        for (std::uint64_t index = claim.first; index < claim.end; ++index) {
+            cache_.store(index, base::Bytes(block_size, static_cast<std::uint8_t>(index)));
+        }
+        cache_.release(claim);
+    }
+
+    /// The first byte of the block, read on another thread.
+    std::future<base::Result<int>> read(std::uint64_t index) {
+        return std::async(std::launch::async, [this, index]() -> base::Result<int> {
+            base::ByteArray<1> byte{};
+            TRY(cache_.read_at(index * block_size, byte, stop_.get_token()));
+            return byte[0];
+        });
+    }
+
+    BlockRange wait_for_urgent_claim() {
+        BlockRange claim;
+        while ((claim = cache_.claim_urgent()).empty()) {
+            std::this_thread::yield();
+        }
+        return claim;
+    }
+
+    BlockCache cache_{1000 * block_size, [] {}};
+    std::stop_source stop_;
+};
+
+TEST_F(BlockCacheTest, StaysABoundedStretchAheadAndForgetsWhatIsFarBehind) {
+    fill({0, 2});
+    std::uint64_t fetched = 2;
+    for (std::uint64_t index = 0; index < 200; ++index) {
+        ASSERT_EQ(read(index).get(), index);
+        for (BlockRange claim; !(claim = cache_.claim_ahead()).empty(); fill(claim)) {
+            ASSERT_EQ(claim, (BlockRange{fetched, fetched + BlockCache::ahead_request}));
+            fetched = claim.end;
+        }
+        ASSERT_LT(fetched, index + BlockCache::read_ahead + BlockCache::ahead_request);
+    }
+    EXPECT_EQ(read(0).get(), 0);
+
+    auto forgotten = read(5);
+    const BlockRange claim = wait_for_urgent_claim();
+    EXPECT_EQ(claim, (BlockRange{5, 7}));
+    fill(claim);
+    EXPECT_EQ(forgotten.get(), 5);
+    EXPECT_TRUE(cache_.claim_ahead().empty()) << "a decoder that jumps may be searching";
+}
+
+TEST_F(BlockCacheTest, AWaitEndsWithItsOwnFailureOrAStop) {
+    auto abandoned = read(999);
+    const BlockRange stale = wait_for_urgent_claim();
+    EXPECT_EQ(stale, (BlockRange{999, 1000}));
+    stop_.request_stop();
+    EXPECT_EQ(abandoned.get().error().kind, base::ErrorKind::Cancelled);
+
+    stop_ = {};
+    auto current = read(40);
+    const BlockRange claim = wait_for_urgent_claim();
+    cache_.release(stale, base::Error::unavailable("elsewhere"));
+    cache_.release(claim, base::Error::unavailable("here"));
+    EXPECT_EQ(current.get().error().message, "here");
+}
+
+TEST(ContentRange, AcceptsOnlyARangeInsideAKnownTotal) {
+    EXPECT_EQ(ContentRange::parse("bytes 5-9/10"), (ContentRange{5, 10, 10}));
+    for (const auto* text : {"", "bytes ", "bytes */10", "bytes 0-9/*", "bytes 0-10/10", "bytes 6-5/10", "items 0-9/10",
+                             "bytes 0/9-10", "bytes -1-9/10", "bytes 0-9/18446744073709551615"}) {
+        EXPECT_FALSE(ContentRange::parse(text)) << text;
+    }
+}
+
+} // namespace
+} // namespace castora_audio

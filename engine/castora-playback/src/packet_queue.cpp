@@ -1,0 +1,38 @@
+#include "packet_queue.h"
+
+namespace castora_playback {
+
+void PacketQueue::push(Item item, const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    items_.push_back(std::move(item));
+    has_item_.notify_one();
+    if (items_.size() >= capacity) {
+        // Refilling in bursts wakes the decoder less often.
+        has_room_.wait(lock, stop, [this] { return items_.size() <= capacity / 2; });
+    }
+}
+
+std::optional<PacketQueue::Item> PacketQueue::pop(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    has_item_.wait(lock, stop, [this] { return !items_.empty(); });
+    if (stop.stop_requested()) {
+        return std::nullopt;
+    }
+    if (is_last(items_.front())) {
+        return items_.front();
+    }
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    position_ += item->frames();
+    if (items_.size() == capacity / 2) {
+        has_room_.notify_one();
+    }
+    return item;
+}
+
+std::uint64_t PacketQueue::position() const {
+    const std::scoped_lock lock(mutex_);
+    return position_;
+}
+
+} // namespace castora_playback
