@@ -4,6 +4,7 @@ import traceback
 
 from .access_point import AccessPoint
 from .accounts import Accounts
+from .catalogue import Catalogue
 from .cdn import Cdn
 from .certificates import Authority
 from .connect import Connect
@@ -49,6 +50,7 @@ class SpotifyService(contextlib.ExitStack):
         self.accounts = Accounts(self, folder)
         self.access_point = AccessPoint(self)
         self.resolve = Resolve(self)
+        self.catalogue = Catalogue(self)
         self.contexts = Contexts(self)
         self.connect = Connect(self)
 
