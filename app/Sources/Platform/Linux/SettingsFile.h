@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/UserDefaults.h"
+
+#include <QJsonObject>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace larkmoor {
+
+/// User defaults in one JSON file, which is only ever replaced whole. Data is stored as {"base64": text}.
+/// A damaged file reads as empty and is kept beside the new one, with ".damaged" added to its name.
+class SettingsFile final : public UserDefaults {
+public:
+    explicit SettingsFile(QString path);
+    /// Waits for the last change to reach the disk.
+    ~SettingsFile() override;
+
+    /// "settings.json" in the application's XDG configuration folder.
+    static QString standardPath(const QString& bundleIdentifier);
+
+    std::optional<Value> value(const QString& key) const override;
+    void set(const QString& key, const Value& value) override;
+    void remove(const QString& key) override;
+
+private:
+    void save();
+    void writeUntilClosed();
+
+    const QString path_;
+    QJsonObject values_;
+
+    // Dragging the volume slider changes a setting many times a second, and each write waits for the disk.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::string> unwritten_;
+    bool isClosing_ = false;
+    std::jthread writer_;
+};
+
+} // namespace larkmoor

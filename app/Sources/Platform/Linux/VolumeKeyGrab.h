@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Domain/VolumeKeys.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace larkmoor {
+
+/// Takes the volume keys away from every other X11 client while exactly some modifiers are held, whatever the
+/// lock keys. Command is Super and Option is Alt. For the event loop's thread; destroying it gives the keys back.
+class VolumeKeyGrab {
+public:
+    /// Hears of key-downs only. Once a grabbed key is down, it repeats here even if the modifiers change.
+    using Handler = std::function<void(const MediaKeyPress& press, ModifierKeys held)>;
+
+    explicit VolumeKeyGrab(Handler handler);
+    ~VolumeKeyGrab();
+
+    /// Replaces the previous grab. Holds nothing afterwards if another client has any of the combinations.
+    void grab(ModifierKeys modifiers);
+    /// False too without an X server, under Wayland, and once the server has gone.
+    bool isHeld() const { return isHeld_; }
+
+private:
+    void mapKeys();
+    void readEvents();
+
+    const Handler handler_;
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
+    ModifierKeys modifiers_;
+    bool isHeld_ = false;
+    std::map<std::uint8_t, MediaKey> keys_;
+    /// The key code and the time of the last release.
+    std::pair<std::uint8_t, std::uint32_t> lastRelease_;
+    QSocketNotifier notifier_{QSocketNotifier::Read};
+    /// Events that arrive while we wait for a reply are queued by xcb, where the notifier does not see them.
+    QTimer queuedEvents_;
+};
+
+} // namespace larkmoor
