@@ -1,0 +1,47 @@
+"""A Secret Service."""
+
+import subprocess
+
+from .waiting import wait_for
+
+
+class Keyring:
+    """gnome-keyring on a session bus, with an unlocked login keyring in the sandbox's home.
+
+    `wrapper` is a command that runs the daemon, for instance as another user.
+    """
+
+    def __init__(self, sandbox, bus, wrapper=()):
+        self._sandbox, self._bus, self._wrapper = sandbox, bus, wrapper
+        self._start()
+
+    def _start(self):
+        self.process = self._sandbox.start(*self._wrapper, "gnome-keyring-daemon", "--foreground", "--unlock",
+                                           "--components=secrets", name="gnome-keyring", stdin=subprocess.PIPE)
+        self.process.stdin.write(b"password")
+        self.process.stdin.close()
+        self._bus.wait_for_name("org.freedesktop.secrets")
+
+    def stop(self):
+        self.process.stop()
+        wait_for(lambda: not self._bus.has_name("org.freedesktop.secrets"), "the keyring to leave the bus")
+
+    def restart(self):
+        """Afterwards it holds only what it had written to disk."""
+        self.stop()
+        self._start()
+
+    def _tool(self, *args, attributes, **options):
+        pairs = [word for pair in attributes.items() for word in pair]
+        return self._sandbox.run(*self._wrapper, "secret-tool", *args, *pairs, **options)
+
+    def lookup(self, **attributes):
+        """The secret of the matching item, or None."""
+        return self._tool("lookup", attributes=attributes, check=False).stdout or None
+
+    def labels(self, **attributes):
+        lines = self._tool("search", "--all", attributes=attributes).stdout.splitlines()
+        return sorted(line.removeprefix("label = ") for line in lines if line.startswith("label = "))
+
+    def store(self, secret, **attributes):
+        self._tool("store", "--label=planted", attributes=attributes, input=secret)

@@ -1,0 +1,98 @@
+"""What a receiver holds, and which of it reaches the loudspeaker when. Its clock is the wall clock."""
+
+import dataclasses
+import threading
+import time
+
+from . import alac
+from .alac import FRAME_BYTES, PACKET_FRAMES, RATE
+from .wire import require
+
+
+@dataclasses.dataclass
+class Run:
+    """Playback from one anchor. Positions count frames from the start of the stream; times are in seconds."""
+
+    start: int
+    due: float
+    asked: float
+    end: int = None
+    ended_by: str = None
+
+    def position(self, now):
+        return self.start + max(0, int((now - self.due) * RATE))
+
+
+class Playout:
+    """`runs` has one entry for each anchor, `flushes` the position up to which each flush dropped audio."""
+
+    def __init__(self, first_sequence, first_time):
+        self._first_sequence, self._first_time = first_sequence, first_time
+        self._lock = threading.Lock()
+        self._frames = []
+        self.runs = []
+        self.flushes = []
+
+    @property
+    def playing(self):
+        return bool(self.runs) and self.runs[-1].end is None
+
+    @property
+    def received_frames(self):
+        return len(self._frames) * PACKET_FRAMES
+
+    @property
+    def heard_frames(self):
+        return sum(end - start for start, end in self._spans())
+
+    def received(self):
+        """Everything that arrived, decoded."""
+        return alac.decode(self._frames[:])
+
+    def heard_runs(self):
+        """The PCM played so far in each run."""
+        spans = self._spans()
+        pcm = self.received()
+        return [pcm[start * FRAME_BYTES:end * FRAME_BYTES] for start, end in spans]
+
+    def heard(self):
+        return b"".join(self.heard_runs())
+
+    def _spans(self):
+        with self._lock:
+            return [(run.start, self._reached(run) if run.end is None else run.end) for run in self.runs]
+
+    def _reached(self, run):
+        return max(run.start, min(run.position(time.time()), self.received_frames))
+
+    def _position(self, rtp_time):
+        return (rtp_time - self._first_time) % 2**32
+
+    def add(self, sequence, rtp_time, frame):
+        count = len(self._frames)
+        require(sequence == (self._first_sequence + count) % 2**16, f"packet {count} has the number {sequence}")
+        require(self._position(rtp_time) == count * PACKET_FRAMES, f"packet {count} has the time {rtp_time}")
+        self._frames.append(frame)
+
+    def start(self, rtp_time, due):
+        now, start = time.time(), self._position(rtp_time)
+        require(not self.playing, "anchored again while playing")
+        require(-10 < due - now < 1, f"anchored {due - now:.3f} s from now, which is not on this clock")
+        require(start >= max(self.flushes, default=0), "anchored on audio that was flushed")
+        with self._lock:
+            self.runs.append(Run(start, due, now))
+
+    def stop(self, cause):
+        with self._lock:
+            if self.playing:
+                run = self.runs[-1]
+                run.ended_by, run.end = cause, self._reached(run)
+
+    def flush(self, sequence, rtp_time):
+        """Also stops playback: nothing is heard until the next anchor."""
+        position = self._position(rtp_time)
+        packets, within = divmod(position, PACKET_FRAMES)
+        require(not within and sequence == (self._first_sequence + packets) % 2**16,
+                f"flush until number {sequence} and time {rtp_time}, which name different packets")
+        self.stop("flush")
+        self.flushes.append(position)
