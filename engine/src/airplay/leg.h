@@ -1,0 +1,55 @@
+#pragma once
+
+#include "airplay/leg_setup.h"
+#include "airplay/pump.h"
+
+#include <functional>
+#include <thread>
+
+namespace corvane::airplay {
+
+/// Is told each volume, in dB, that a receiver reports. Runs on that receiver's event thread, so it must
+/// not block, and is not called once the session is gone.
+using VolumeListener = std::function<void(float decibels)>;
+
+/// One receiver of a running session, with a thread that keeps it alive and one that answers its events.
+class Leg {
+public:
+    Leg(SessionContext& session, OpenedLeg opened, VolumeListener on_volume);
+    /// The session must be stopping.
+    ~Leg() { interrupt(); }
+
+    const std::string& host() const { return opened_.host; }
+    bool is_member() const { return opened_.member; }
+    std::uint16_t data_port() const { return opened_.data_port; }
+    ControlLink& link() const { return *opened_.link; }
+
+    /// Blocks while it opens the audio connection.
+    IoResult<DataLeg> connect_data() const;
+
+    /// Ends the control and event connections, and with them whatever waits on either.
+    void interrupt();
+
+private:
+    void keep_alive();
+    void answer_events();
+
+    SessionContext& session_;
+    OpenedLeg opened_;
+    VolumeListener on_volume_;
+    std::jthread keep_alive_thread_;
+    std::jthread event_thread_;
+};
+
+/// Commands every leg of a session, each through its control link.
+class Links final : public Receivers {
+public:
+    explicit Links(const std::deque<Leg>& legs) : legs_(legs) {}
+
+    Result<void, std::string> command(std::string_view method, const plist::Value& body) override;
+
+private:
+    const std::deque<Leg>& legs_;
+};
+
+} // namespace corvane::airplay

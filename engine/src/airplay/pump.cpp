@@ -1,0 +1,160 @@
+#include "airplay/pump.h"
+
+#include "airplay/alac.h"
+#include "base/log.h"
+
+#include <thread>
+
+namespace corvane::airplay {
+namespace {
+
+constexpr base::Logger logger{"corvane::airplay::stream"};
+constexpr std::int32_t max_frames_ahead = 2 * sample_rate;
+constexpr std::int32_t fill_with_silence_below = sample_rate / 2;
+constexpr base::ByteArray<packet_bytes> silence{};
+
+RtpHeader rtp_header(Position position) {
+    constexpr std::uint8_t version_2 = 0x80;
+    constexpr std::uint8_t payload_type = 96;
+    const std::uint8_t marker = position.sequence == 0 ? 0x80 : 0;
+    RtpHeader header{version_2, static_cast<std::uint8_t>(marker | payload_type)};
+    std::ranges::copy(base::be_bytes(position.sequence), header.begin() + 2);
+    std::ranges::copy(base::be_bytes(position.rtp_time), header.begin() + 4);
+    return header;
+}
+
+} // namespace
+
+Pump::Pump(SessionContext& session, SharedTimeline& timeline, ReportQueue& reports, std::vector<DataLeg> legs)
+    : session_(session), timeline_(timeline), reports_(reports), legs_(std::move(legs)) {}
+
+std::uint64_t Pump::run(const SessionClock& clock) {
+    while (!session_.queue->closed()) {
+        const auto outcome = turn(clock.now());
+        if (!outcome) {
+            if (!session_.stopping.is_set()) {
+                logger.error("airplay: {}", outcome.error());
+            }
+            break;
+        }
+        if (*outcome == Turn::MustWait) {
+            std::this_thread::sleep_for(stream_poll_interval);
+        }
+    }
+
+    // Set first, so that a producer who finds the queue closed also finds the stream stopped.
+    session_.stats.stopped = true;
+    session_.queue->close();
+    reports_.close();
+    std::uint64_t unsent = fetched_.size();
+    while (session_.queue->try_pop()) {
+        ++unsent;
+    }
+    logger.info("airplay: pump stopped");
+    return unsent;
+}
+
+Result<Pump::Turn, std::string> Pump::turn(std::optional<NetworkTime> time) {
+    auto& controls = *session_.controls;
+    if (controls.flush.exchange(false)) {
+        flush();
+    }
+
+    const auto state = timeline_.read();
+    const auto ahead = state.ahead(time);
+    const bool must_keep_up = state.anchored() && !controls.draining;
+    if (must_keep_up && time && ahead < 0) {
+        report_behind(state, ahead);
+        return Turn::MustWait;
+    }
+    if (ahead > max_frames_ahead - static_cast<std::int32_t>(packet_frames)) {
+        return Turn::MustWait;
+    }
+
+    if (!fetch()) {
+        if (!must_keep_up || ahead >= fill_with_silence_below || session_.queue->closed()) {
+            return Turn::Idle;
+        }
+        ++session_.stats.underruns;
+        return send(silence, 0);
+    }
+    // A flush asked for during the wait goes first: it must not catch a chunk that came after it.
+    if (controls.flush) {
+        return Turn::Idle;
+    }
+    const auto chunk = std::move(fetched_.front());
+    fetched_.pop_front();
+    if (chunk.generation < flush_generation_) {
+        drop(1);
+        return Turn::Idle;
+    }
+    return send(controls.muted ? ByteView(silence) : ByteView(chunk.pcm), 1);
+}
+
+void Pump::interrupt() {
+    for (auto& leg : legs_) {
+        leg.connection.interrupt();
+    }
+}
+
+void Pump::flush() {
+    // Bounded, because the producer refills the queue as it empties.
+    for (std::size_t i = 0; i < pcm_queue_capacity; ++i) {
+        if (auto chunk = session_.queue->try_pop()) {
+            fetched_.push_back(std::move(*chunk));
+        }
+    }
+    // A new generation tells stale audio from the audio that follows it. Without one, all is stale.
+    const auto previous = std::exchange(flush_generation_, session_.controls->generation.load());
+    drop(std::erase_if(fetched_, [&](const PcmChunk& chunk) {
+        return flush_generation_ == previous || chunk.generation < flush_generation_;
+    }));
+    reports_.push({Report::Kind::Flushed, timeline_.read().next});
+}
+
+void Pump::report_behind(const Timeline& state, std::int32_t frames) {
+    if (std::exchange(reported_anchor_, state.anchor_time) != state.anchor_time) {
+        logger.warn("airplay: pump is {} ms behind the receivers; starting the timeline again",
+                    -std::int64_t{frames} * 1000 / sample_rate);
+        reports_.push({Report::Kind::Behind, state.next});
+    }
+}
+
+bool Pump::fetch() {
+    if (fetched_.empty()) {
+        if (auto chunk = session_.queue->pop_for(stream_poll_interval)) {
+            fetched_.push_back(std::move(*chunk));
+        }
+    }
+    return !fetched_.empty();
+}
+
+void Pump::drop(std::uint64_t chunks) {
+    timeline_.update([&](Timeline& timeline) { timeline.taken += chunks; });
+    session_.stats.flushed += chunks;
+}
+
+Result<Pump::Turn, std::string> Pump::send(ByteView pcm, std::uint64_t chunks_taken) {
+    const auto frame = alac::encode_frame(pcm, packet_frames);
+    if (!frame) {
+        return fail(fmt::format("alac encode failed: {}", frame.error()));
+    }
+    const auto header = rtp_header(timeline_.read().next);
+    for (auto& leg : legs_) {
+        record_.resize(sizeof(std::uint16_t));
+        seal_audio(leg.cipher, nonce_counter_, header, *frame, record_);
+        std::ranges::copy(base::be_bytes(static_cast<std::uint16_t>(record_.size())), record_.begin());
+        if (const auto written = leg.connection.write_all(record_, now() + session_.timing.audio_write); !written) {
+            return fail(fmt::format("{} stopped taking audio: {}", leg.name, written.error().message()));
+        }
+    }
+    timeline_.update([&](Timeline& timeline) {
+        timeline.taken += chunks_taken;
+        timeline.next = timeline.next.after(1);
+    });
+    ++nonce_counter_;
+    ++session_.stats.packets;
+    return Turn::Sent;
+}
+
+} // namespace corvane::airplay

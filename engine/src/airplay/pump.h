@@ -1,0 +1,52 @@
+#pragma once
+
+#include "airplay/conductor.h"
+#include "airplay/crypto.h"
+
+namespace corvane::airplay {
+
+/// The audio connection to one receiver.
+struct DataLeg {
+    std::string name;
+    Cipher cipher;
+    TcpStream connection;
+};
+
+/// Moves audio from the queue to the receivers, keeping up to two seconds ahead of what is heard.
+class Pump {
+public:
+    /// What one turn did.
+    enum class Turn { Sent, Idle, MustWait };
+
+    Pump(SessionContext& session, SharedTimeline& timeline, ReportQueue& reports, std::vector<DataLeg> legs);
+
+    /// Returns when the session stops, the queue closes or a receiver fails, and closes both queues.
+    /// The result is the number of chunks that were never sent.
+    std::uint64_t run(const SessionClock& clock);
+
+    /// Sends at most one packet. The error ends the stream.
+    Result<Turn, std::string> turn(std::optional<NetworkTime> time);
+
+    /// Ends a write that waits for a receiver. Safe from any thread.
+    void interrupt();
+
+private:
+    void flush();
+    void report_behind(const Timeline& state, std::int32_t frames);
+    bool fetch();
+    void drop(std::uint64_t chunks);
+    Result<Turn, std::string> send(ByteView pcm, std::uint64_t chunks_taken);
+
+    SessionContext& session_;
+    SharedTimeline& timeline_;
+    ReportQueue& reports_;
+    std::vector<DataLeg> legs_;
+    /// Out of the queue, not yet counted as taken.
+    std::deque<PcmChunk> fetched_;
+    std::uint64_t flush_generation_ = 0;
+    std::uint64_t nonce_counter_ = 0;
+    std::optional<NetworkTime> reported_anchor_;
+    Bytes record_;
+};
+
+} // namespace corvane::airplay

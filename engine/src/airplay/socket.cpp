@@ -1,0 +1,178 @@
+#include "airplay/socket.h"
+
+#include "base/handle.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+
+namespace corvane::airplay {
+namespace {
+
+using base::fail;
+
+class ResolverCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "resolver"; }
+    std::string message(int code) const override { return gai_strerror(code); }
+};
+
+auto last_error() {
+    return fail(std::error_code(errno, std::generic_category()));
+}
+
+IoResult<> checked(int status) {
+    if (status < 0) {
+        return last_error();
+    }
+    return {};
+}
+
+IoResult<base::Descriptor> open_socket(int family, int type) {
+    base::Descriptor socket(::socket(family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket) {
+        return last_error();
+    }
+    return socket;
+}
+
+IoResult<> wait_until_ready(const base::Descriptor& socket, short events, Instant deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now()).count();
+        if (left <= 0) {
+            return fail(std::make_error_code(std::errc::timed_out));
+        }
+        pollfd request{.fd = socket.get(), .events = events};
+        const int ready = ::poll(&request, 1, static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+        if (ready > 0) {
+            return {};
+        }
+        if (ready < 0 && errno != EINTR) {
+            return last_error();
+        }
+    }
+}
+
+bool would_block() {
+    return errno == EAGAIN || errno == EINTR;
+}
+
+IoResult<base::Descriptor> connect_to(const addrinfo& address, Instant deadline) {
+    auto socket = TRY(open_socket(address.ai_family, SOCK_STREAM));
+    if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) < 0 && errno != EINPROGRESS) {
+        return last_error();
+    }
+    TRY(wait_until_ready(socket, POLLOUT, deadline));
+    int error = 0;
+    socklen_t size = sizeof error;
+    TRY(checked(::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size)));
+    if (error != 0) {
+        return fail(std::error_code(error, std::generic_category()));
+    }
+    const int on = 1;
+    TRY(checked(::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on)));
+    return socket;
+}
+
+/// All zeros for a socket of another family.
+IoResult<sockaddr_in> local_endpoint(const base::Descriptor& socket) {
+    sockaddr_in endpoint{};
+    socklen_t size = sizeof endpoint;
+    TRY(checked(::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&endpoint), &size)));
+    return endpoint.sin_family == AF_INET ? endpoint : sockaddr_in{};
+}
+
+std::string dotted(in_addr address) {
+    std::array<char, INET_ADDRSTRLEN> text;
+    return ::inet_ntop(AF_INET, &address, text.data(), text.size());
+}
+
+} // namespace
+
+IoResult<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, Duration limit) {
+    const addrinfo wanted{.ai_flags = AI_NUMERICSERV, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    if (const int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &wanted, &found)) {
+        static const ResolverCategory category;
+        return fail(std::error_code(status, category));
+    }
+    const base::Handle<addrinfo, freeaddrinfo> addresses(found);
+
+    std::error_code error;
+    for (const auto* address = found; address; address = address->ai_next) {
+        auto socket = connect_to(*address, now() + limit);
+        if (socket) {
+            return TcpStream(std::move(*socket));
+        }
+        error = socket.error();
+    }
+    return fail(error);
+}
+
+IoResult<> TcpStream::write_all(base::ByteView bytes, Instant deadline) {
+    while (!bytes.empty()) {
+        const auto sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            bytes = bytes.subspan(sent);
+        } else if (would_block()) {
+            TRY(wait_until_ready(socket_, POLLOUT, deadline));
+        } else {
+            return last_error();
+        }
+    }
+    return {};
+}
+
+IoResult<std::size_t> TcpStream::read_some(std::span<std::uint8_t> buffer, Instant deadline) {
+    while (true) {
+        TRY(wait_until_ready(socket_, POLLIN, deadline));
+        if (const auto count = ::recv(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT); count >= 0) {
+            return count;
+        }
+        if (!would_block()) {
+            return last_error();
+        }
+    }
+}
+
+void TcpStream::interrupt() {
+    ::shutdown(socket_.get(), SHUT_RDWR);
+}
+
+IoResult<std::string> TcpStream::local_address() const {
+    return dotted(TRY(local_endpoint(socket_)).sin_addr);
+}
+
+IoResult<UdpSocket> UdpSocket::bind(std::uint16_t port) {
+    auto socket = TRY(open_socket(AF_INET, SOCK_DGRAM));
+    // No SO_REUSEADDR: with it a second program could bind the same port, and neither would notice.
+    const sockaddr_in endpoint{.sin_family = AF_INET, .sin_port = htons(port)};
+    TRY(checked(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint)));
+    const auto bound = TRY(local_endpoint(socket));
+    return UdpSocket(std::move(socket), ntohs(bound.sin_port));
+}
+
+IoResult<> UdpSocket::set_membership(const std::string& group, const std::string& interface, bool member) {
+    const ip_mreq request{{::inet_addr(group.c_str())}, {::inet_addr(interface.c_str())}};
+    return checked(::setsockopt(socket_.get(), IPPROTO_IP, member ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &request,
+                                sizeof request));
+}
+
+IoResult<UdpSocket::Datagram> UdpSocket::receive(std::span<std::uint8_t> buffer, Instant deadline) {
+    TRY(wait_until_ready(socket_, POLLIN, deadline));
+    sockaddr_in source{};
+    socklen_t size = sizeof source;
+    const auto count =
+        ::recvfrom(socket_.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&source), &size);
+    if (count < 0) {
+        return last_error();
+    }
+    return Datagram{buffer.first(count), dotted(source.sin_addr)};
+}
+
+void UdpSocket::interrupt() {
+    ::shutdown(socket_.get(), SHUT_RD);
+}
+
+} // namespace corvane::airplay
