@@ -1,0 +1,236 @@
+#include "playback.h"
+
+#include "base/crypto.h"
+#include "base/log.h"
+#include "castora_core/spclient.h"
+#include "castora_protocol/autoplay_context_request.pb.h"
+#include "clock.h"
+
+namespace castora_connect {
+namespace {
+
+namespace event = castora_playback::event;
+using Join = Deck::Join;
+
+constexpr base::Logger logger{"castora_connect::spirc"};
+
+} // namespace
+
+Playback::Playback(castora_core::Session session, castora_playback::Player& player, std::function<void()> discontinuity,
+                   std::function<void()> changed)
+    : session_(std::move(session)),
+      player_(player),
+      changed_(std::move(changed)),
+      deck_(player, std::move(discontinuity), [this] { return service_time(session_); }) {}
+
+void Playback::start(Selection selection) {
+    // Every context gets an order of its own.
+    const bool shuffle = selection.options.shuffle.value_or(tracks_.shuffle_seed().has_value());
+    tracks_.set_shuffle(std::nullopt);
+    selection.options.shuffle = shuffle;
+    apply(selection.options);
+
+    tracks_.load(std::move(selection.tracks), selection.target);
+    if (!tracks_.current()) {
+        tracks_.rewind();
+    }
+    begin(std::move(selection.source), selection.position_ms, selection.paused);
+    settle();
+}
+
+void Playback::take_over(Handover handover) {
+    tracks_ = std::move(handover.tracks);
+    begin(std::move(handover.source), handover.position_ms, handover.paused);
+    if (handover.needs_context) {
+        awaiting_context_ = true;
+        context_lookup_ = base::spawn(fetch_context());
+    }
+    settle();
+}
+
+void Playback::update_context(const Context& context) {
+    source_.describe(context);
+    if (has_tracks(context)) {
+        context_lookup_ = {};
+        awaiting_context_ = false;
+        tracks_.update(tracks_of(context));
+    } else {
+        context_lookup_ = base::spawn(fetch_context());
+    }
+    go_on();
+}
+
+void Playback::play() {
+    deck_.set_paused(false);
+    if (!deck_.holds_track() && !pending_advance_) {
+        load(deck_.position_ms());
+    }
+    settle();
+}
+
+void Playback::pause() {
+    deck_.set_paused(true);
+    settle();
+}
+
+void Playback::seek(std::uint32_t position_ms) {
+    if (deck_.holds_track()) {
+        deck_.seek(position_ms);
+    } else {
+        load(position_ms);
+    }
+    settle();
+}
+
+void Playback::next(const SkipTarget& target) {
+    if ((!target.uid.empty() || !target.uri.empty()) && tracks_.skip_to(target)) {
+        load(0);
+    } else {
+        advance(Join::Cut);
+    }
+    settle();
+}
+
+void Playback::previous() {
+    if (!tracks_.previous(deck_.position_ms())) {
+        return seek(0);
+    }
+    load(0);
+    settle();
+}
+
+void Playback::set_options(const OptionChanges& changes) {
+    apply(changes);
+    if (changes.shuffle) {
+        player_.emit(event::ShuffleChanged{*changes.shuffle});
+    }
+    if (changes.repeat_context || changes.repeat_track) {
+        player_.emit(event::RepeatChanged{tracks_.repeats_context(), tracks_.repeats_track()});
+    }
+    go_on();
+}
+
+void Playback::enqueue(Track track) {
+    tracks_.enqueue(std::move(track));
+    go_on();
+}
+
+void Playback::set_next_tracks(std::vector<Track> tracks) {
+    tracks_.set_next_tracks(std::move(tracks));
+    go_on();
+}
+
+void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
+    switch (deck_.on_event(event)) {
+    case Deck::News::None: return deck_.expect(tracks_.following());
+    case Deck::News::Changed: break;
+    case Deck::News::Loaded: may_ask_autoplay_ = true; break;
+    case Deck::News::Ended:
+        if (tracks_.repeats_track()) {
+            load(0, Join::Gapless);
+        } else {
+            advance(Join::Gapless);
+        }
+        break;
+    case Deck::News::Unavailable:
+        // A pause also stops the skipping, so that an outage does not use up the list. Playing tries the track again.
+        if (!deck_.playhead().paused) {
+            tracks_.mark_unavailable(tracks_.current()->uri());
+            advance(Join::Cut);
+        }
+        break;
+    }
+    settle();
+}
+
+/// Forgets what was on the way for the last context, and loads the current track of the new one.
+void Playback::begin(Source source, std::uint32_t position_ms, bool paused) {
+    source_ = std::move(source);
+    context_lookup_ = {};
+    autoplay_lookup_ = {};
+    awaiting_context_ = awaiting_autoplay_ = may_ask_autoplay_ = false;
+
+    player_.emit(event::ShuffleChanged{tracks_.shuffle_seed().has_value()});
+    player_.emit(event::RepeatChanged{tracks_.repeats_context(), tracks_.repeats_track()});
+    pending_advance_.reset();
+    deck_.load(*tracks_.current(), position_ms, paused, Join::Cut);
+}
+
+void Playback::apply(const OptionChanges& changes) {
+    if (changes.shuffle && *changes.shuffle != tracks_.shuffle_seed().has_value()) {
+        tracks_.set_shuffle(*changes.shuffle ? std::optional(base::random_integer<std::uint64_t>()) : std::nullopt);
+    }
+    tracks_.set_repeat_context(changes.repeat_context.value_or(tracks_.repeats_context()));
+    tracks_.set_repeat_track(changes.repeat_track.value_or(tracks_.repeats_track()));
+}
+
+void Playback::load(std::uint32_t position_ms, Join join) {
+    pending_advance_.reset();
+    if (tracks_.current()) {
+        deck_.load(*tracks_.current(), position_ms, deck_.playhead().paused, join);
+    }
+}
+
+void Playback::advance(Join join) {
+    if ((!awaiting_context_ || tracks_.has_queue()) && tracks_.next()) {
+        return load(0, join);
+    }
+    ask_for_autoplay();
+    if (awaiting_context_ || awaiting_autoplay_) {
+        pending_advance_ = join;
+        return;
+    }
+    pending_advance_.reset();
+    deck_.stop();
+    tracks_.rewind();
+}
+
+/// After the list has changed: there may now be a track to move to.
+void Playback::go_on() {
+    if (pending_advance_) {
+        advance(*pending_advance_);
+    }
+    settle();
+}
+
+/// After any change.
+void Playback::settle() {
+    tracks_.set_autoplay(session_.autoplay());
+    ask_for_autoplay();
+    deck_.expect(tracks_.following());
+    changed_();
+}
+
+void Playback::ask_for_autoplay() {
+    if (tracks_.needs_autoplay() && may_ask_autoplay_ && !awaiting_context_ && !awaiting_autoplay_ &&
+        !source_.uri.empty()) {
+        may_ask_autoplay_ = false;
+        awaiting_autoplay_ = true;
+        autoplay_lookup_ = base::spawn(fetch_autoplay());
+    }
+}
+
+base::Task<> Playback::fetch_context() {
+    if (const auto context = co_await session_.spclient().get_context(source_.uri); !context) {
+        logger.warn("could not look up {}: {}", source_.uri, context.error());
+    } else if (has_tracks(*context)) {
+        source_.describe(*context);
+        tracks_.update(tracks_of(*context));
+    }
+    awaiting_context_ = false;
+    go_on();
+}
+
+base::Task<> Playback::fetch_autoplay() {
+    castora_protocol::autoplay_context_request::AutoplayContextRequest request;
+    request.set_context_uri(source_.uri);
+    if (const auto context = co_await session_.spclient().get_autoplay_context(request)) {
+        tracks_.add_autoplay(tracks_of(*context));
+    } else {
+        logger.warn("could not look up what follows {}: {}", source_.uri, context.error());
+    }
+    awaiting_autoplay_ = false;
+    go_on();
+}
+
+} // namespace castora_connect

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "castora_core/spclient.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace castora_connect {
+
+/// What a `Spirc` asks of the device's loop.
+struct SpircCommand {
+    enum class Kind { Play, Pause, Next, Prev, SetPosition, Shuffle, Repeat, Disconnect, Transfer, Shutdown };
+
+    Kind kind;
+    /// For Shuffle and Repeat the setting; for Disconnect whether to pause.
+    bool flag = false;
+    std::uint32_t position_ms = 0;
+    std::optional<castora_core::TransferRequest> transfer;
+};
+
+} // namespace castora_connect
