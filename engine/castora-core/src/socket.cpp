@@ -18,36 +18,29 @@ using base::Task;
 
 constexpr base::Logger logger{"castora_core::socket"};
 
-/// Blocks.
-Result<tcp::endpoint> first_address(const SocketAddress& address, std::string_view none_found) {
+Result<std::vector<tcp::endpoint>> ask_resolver(const std::string& host, std::uint16_t port) {
     const addrinfo hints{.ai_socktype = SOCK_STREAM};
-    addrinfo* list = nullptr;
-    if (const int error = ::getaddrinfo(address.host.c_str(), nullptr, &hints, &list)) {
+    addrinfo* first = nullptr;
+    if (const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &first)) {
         return fail(Error::unknown(fmt::format("failed to lookup address information: {}", ::gai_strerror(error))));
     }
-    const base::Handle<addrinfo, ::freeaddrinfo> first(list);
-    if (!first) {
-        return fail(Error::not_found(std::string(none_found)));
+    const base::Handle<addrinfo, ::freeaddrinfo> list(first);
+    std::vector<tcp::endpoint> endpoints;
+    for (const auto* entry = list.get(); entry; entry = entry->ai_next) {
+        auto& endpoint = endpoints.emplace_back();
+        std::memcpy(endpoint.data(), entry->ai_addr, std::min<std::size_t>(entry->ai_addrlen, endpoint.capacity()));
+        endpoint.port(port);
     }
-    tcp::endpoint endpoint;
-    std::memcpy(endpoint.data(), first->ai_addr, std::min<std::size_t>(first->ai_addrlen, endpoint.capacity()));
-    endpoint.port(address.port);
-    return endpoint;
-}
-
-Task<Result<tcp::endpoint>> look_up(SocketAddress address, std::string_view none_found) {
-    boost::system::error_code not_literal;
-    const auto literal = asio::ip::make_address(address.host, not_literal);
-    if (!not_literal) {
-        co_return tcp::endpoint(literal, address.port);
-    }
-    co_return co_await base::run_blocking([=] { return first_address(address, none_found); });
+    return endpoints;
 }
 
 Task<Result<Stream>> connect_directly(SocketAddress address, std::string_view none_found) {
-    const auto endpoint = CO_TRY(co_await look_up(std::move(address), none_found));
+    const auto endpoints = CO_TRY(co_await look_up(std::move(address.host), address.port));
+    if (endpoints.empty()) {
+        co_return fail(Error::not_found(std::string(none_found)));
+    }
     Stream stream(base::Runtime::current().io());
-    if (const auto error = co_await stream.async_connect(endpoint, base::use_task)) {
+    if (const auto error = co_await stream.async_connect(endpoints.front(), base::use_task)) {
         co_return fail(Error::from(error));
     }
     // Small packets that wait for an answer must not wait for each other too.
@@ -64,6 +57,15 @@ std::string without_user(std::string url) {
 }
 
 } // namespace
+
+Task<Result<std::vector<tcp::endpoint>>> look_up(std::string host, std::uint16_t port) {
+    boost::system::error_code not_literal;
+    const auto literal = asio::ip::make_address(host, not_literal);
+    if (!not_literal) {
+        co_return std::vector{tcp::endpoint(literal, port)};
+    }
+    co_return co_await base::run_blocking([=] { return ask_resolver(host, port); });
+}
 
 Task<Result<Stream>> connect(std::string host, std::uint16_t port, std::optional<std::string> proxy) {
     SocketAddress target{std::move(host), port};

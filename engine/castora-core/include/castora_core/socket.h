@@ -11,6 +11,9 @@ namespace castora_core::socket {
 
 using Stream = boost::asio::ip::tcp::socket;
 
+/// The host's addresses in the system's order. A name is looked up off the runtime's thread.
+base::Task<Result<std::vector<boost::asio::ip::tcp::endpoint>>> look_up(std::string host, std::uint16_t port);
+
 /// Connects to the host's first address, or has the HTTP proxy at that URL open a tunnel to it.
 /// The caller sets the time limit.
 base::Task<Result<Stream>> connect(std::string host, std::uint16_t port, std::optional<std::string> proxy);
