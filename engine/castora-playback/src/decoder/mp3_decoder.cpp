@@ -53,19 +53,31 @@ private:
     void index_constant_bitrate(off_t target) {
         constexpr off_t run_up = 16;
         const off_t landing = target / mpeg_frame - run_up;
-        if (header_.vbr == MPG123_CBR && header_.bitrate > 0 && landing > 0) {
-            const off_t first = mpg123_framepos(mp3_.get());
-            std::array offsets{first, first + landing * mpeg_frame * header_.bitrate * (1000 / 8) / sample_rate - 1};
+        const off_t first = mpg123_framepos(mp3_.get());
+        if (landing > 0 && has_constant_bitrate(first)) {
+            std::array offsets{first, first + bytes_for(landing * mpeg_frame) - 1};
             mpg123_set_index(mp3_.get(), offsets.data(), landing, offsets.size());
         }
     }
+
+    /// Some encoders call every file variable, so the size decides where the length is known.
+    bool has_constant_bitrate(off_t first) const {
+        if (length_ <= 0) {
+            return header_.vbr == MPG123_CBR && header_.bitrate > 0;
+        }
+        const off_t padding = static_cast<off_t>(file_.size()) - first - bytes_for(length_);
+        return padding >= 0 && padding < bytes_for(4 * mpeg_frame);
+    }
+
+    off_t bytes_for(off_t frames) const { return frames * header_.bitrate * (1000 / 8) / sample_rate; }
 
     base::Result<bool> decode_into(std::vector<double>& samples) override {
         std::array<float, packet_frames * channel_count> buffer;
         const std::size_t room = buffer.size() - samples.size();
         std::size_t bytes = 0;
         const int status = mpg123_read(mp3_.get(), buffer.data(), room * sizeof(float), &bytes);
-        if (status != MPG123_OK && status != MPG123_DONE) {
+        // Files often end inside their last frame, or in a tag that the library does not know.
+        if (status != MPG123_OK && !file_.at_end()) {
             return file_.fail("the MP3 stream is damaged");
         }
         samples.insert(samples.end(), buffer.begin(), buffer.begin() + bytes / sizeof(float));
