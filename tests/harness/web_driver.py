@@ -34,6 +34,9 @@ class WebDriver:
             raise CallFailed(outcome["error"])
         return outcome["ok"]
 
+    def has_finished(self, number):
+        return number in self._outcomes
+
     def call(self, op, **arguments):
         return self.finish(self.begin(op, **arguments))
 

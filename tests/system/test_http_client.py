@@ -79,7 +79,7 @@ def test_only_the_configured_proxy_is_used(sandbox, server):
             while data := source.recv(65536):
                 sink.sendall(data)
 
-    web = WebDriver(sandbox, env={"https_proxy": "http://127.0.0.1:1", "no_proxy": "other.example"})
+    web = WebDriver(sandbox, env={"https_proxy": "http://127.0.0.1:1"})
     assert web.call("fetch", url=server.url) == "fine"
 
     with socket.create_server(("127.0.0.1", 0)) as proxy:

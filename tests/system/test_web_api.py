@@ -21,6 +21,8 @@ def api(spotify):
 
 
 def test_a_cold_start_meets_both_challenges_and_later_requests_reuse_everything(web, spotify, api):
+    web.call("connect")
+    wait_for(lambda: web.call("country"), "the country")
     assert web.call("put_state") == "cluster"
     web.call("put_inactive")
     web.call("delete_state")
@@ -30,6 +32,7 @@ def test_a_cold_start_meets_both_challenges_and_later_requests_reuse_everything(
     put, inactive, _, bare_transfer, transfer = api.requests
     assert put.path.endswith(spotify.client_tokens.device_ids[0]) and put.body == encode({4: True})
     assert inactive.query[0] == ("notify", "false") and put.query[-1] != inactive.query[-1]
+    assert dict(inactive.query)["country"] == spotify.country
     assert bare_transfer.body == b""
     assert transfer.body == rb'{"transfer_options":{"restore_paused":"pause","retain_session":"\"kept\""}}'
     for server in spotify.client_tokens.server, spotify.login5.server:
@@ -138,6 +141,13 @@ def test_login_failures(web, spotify):
     web.call("sign_in", username=spotify.username, credentials=[])
     with pytest.raises(CallFailed, match="without stored credentials"):
         web.call("auth_token")
+
+
+def test_a_hard_challenge_holds_up_neither_other_work_nor_the_exit(web, spotify):
+    spotify.login5.server.script(ANY, encode({3: {1: {1: {2: 65}}}}))
+    hopeless = web.begin("auth_token")
+    web.process.wait_for_log("Received 1 challenges")
+    assert web.call("auth_token") and not web.has_finished(hopeless)
 
 
 def test_a_context_uri_is_sent_as_it_is_unless_it_would_leave_its_endpoint(web, api):

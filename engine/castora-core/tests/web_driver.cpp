@@ -134,7 +134,15 @@ Outcome perform(Session session, Json call) {
     if (op == "sign_in") {
         session.set_username(text(call, "username"));
         session.set_auth_data(call.at("credentials").get<base::Bytes>());
-        co_return Json(session.device_id());
+        co_return Json();
+    }
+    if (op == "connect") {
+        const Credentials stored{session.username(), AuthenticationType::StoredSpotifyCredentials, session.auth_data()};
+        CO_TRY(co_await session.connect(stored, false));
+        co_return Json();
+    }
+    if (op == "country") {
+        co_return Json(session.country());
     }
     if (op == "set_connection_id") {
         session.set_connection_id(text(call, "value"));

@@ -173,8 +173,9 @@ Task<Result<>> WebSocket::close() {
     state_->stream.async_close(websocket::close_code::none, closing.handler(state_));
     const auto error = co_await closing.outcome();
     // Many servers hang up without ending TLS first.
-    const bool orderly = !error || state_->close_received || error == ssl::error::stream_truncated;
-    co_return orderly ? Result<>() : failure(error.message());
+    const bool hung_up = error == ssl::error::stream_truncated || error == asio::error::eof ||
+                         error == asio::error::connection_reset || error == asio::error::broken_pipe;
+    co_return !error || hung_up || state_->close_received ? Result<>() : failure(error.message());
 }
 
 } // namespace castora_core::dealer
