@@ -3,13 +3,26 @@
 #include "MenuBarUI/Drawing/Shapes.h"
 #include "MenuBarUI/Popover/PopoverModel.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
+#include <QPainter>
 
 namespace larkmoor {
 
 namespace {
 
 constexpr double panelRadius = 11;
+
+/// Every pixel that the panel covers at least by half.
+QRegion panelShape(QSize size) {
+    QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    QPainter painter(&coverage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(coverage.rect(), panelRadius), Qt::black);
+    painter.end();
+    return QBitmap::fromImage(coverage.createAlphaMask());
+}
 
 } // namespace
 
@@ -24,6 +37,7 @@ PopoverWindow::PopoverWindow(PopoverActions actions, Directions directions, Styl
         setCornerRadius(panelRadius);
     }
     connect(this, &QWindow::visibleChanged, model_, &PopoverModel::setShown);
+    connect(model_, &PopoverModel::changed, this, &PopoverWindow::fitToView, Qt::QueuedConnection);
     load("Popover/PopoverView", "popover", model_);
 }
 
@@ -46,7 +60,7 @@ void PopoverWindow::resizeEvent(QResizeEvent* event) {
     HostWindow::resizeEvent(event);
     // Without a compositor X11 shows transparent pixels as black, so the corners are cut off as well.
     if (style_ == Style::panel && QGuiApplication::platformName() == u"xcb") {
-        setMask(continuousRoundedRect(QRectF({}, size()), panelRadius).toFillPolygon().toPolygon());
+        setMask(panelShape(size()));
     }
 }
 

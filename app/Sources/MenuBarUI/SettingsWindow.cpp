@@ -10,6 +10,7 @@ SettingsWindow::SettingsWindow(SettingsActions actions, Directions directions, S
     setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
              Qt::WindowMinimizeButtonHint);
     connect(this, &QWindow::visibleChanged, model_, &SettingsModel::commitDeviceName);
+    connect(model_, &SettingsModel::changed, this, &SettingsWindow::fitToView, Qt::QueuedConnection);
     load("Settings/SettingsWindowView", "settings", model_);
 }
 

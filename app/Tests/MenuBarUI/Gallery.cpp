@@ -44,6 +44,12 @@ public:
         if (steps) {
             steps(user);
         }
+        if (user.sees("indeterminateBar")) {
+            // Holds the sweep where it can be seen.
+            QQuickItem& bar = user.item("indeterminateBar");
+            bar.findChild<QObject*>("sweep")->setProperty("paused", true);
+            bar.setProperty("sweep", 0.25);
+        }
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
             window.setAppearance(appearance);
             settle();
@@ -52,7 +58,7 @@ public:
     }
 
     void popover(const QString& name, const PopoverInputs& inputs, const Steps& steps = {}) {
-        PopoverWindow popover(log_.popover(), linuxDirections(), PopoverWindow::Style::panel);
+        PopoverWindow popover(log_.popover(), linuxDirections(), PopoverWindow::Style::window);
         popover.setInputs(inputs);
         window(name, popover, steps);
     }

@@ -23,11 +23,13 @@ class ArtworkView : public PaintedItem {
     Q_PROPERTY(QColor border MEMBER border_ NOTIFY changed)
     /// The cover's opacity: 0 until it has loaded, then fading to 1.
     Q_PROPERTY(double reveal MEMBER reveal_ NOTIFY changed)
+    Q_PROPERTY(bool loading READ isLoading)
 
 public:
     explicit ArtworkView(QQuickItem* parent = nullptr);
     ~ArtworkView() override;
 
+    bool isLoading() const { return reply_ != nullptr; }
     void paint(QPainter* painter) override;
 
 Q_SIGNALS:

@@ -59,12 +59,13 @@ void Label::layOut() {
 
     const QString text = onOneLine(text_);
     breakLines(text, unlimited);
-    const double naturalWidth = std::ceil(layout_.lineAt(0).naturalTextWidth() / enlargement);
+    const double indent = digitMargin(text, 0);
+    const double naturalWidth = std::ceil((indent + layout_.lineAt(0).naturalTextWidth()) / enlargement);
     setImplicitWidth(naturalWidth);
 
     const double room = width() * enlargement;
     const bool isCut = !wraps_ && width() < naturalWidth;
-    breakLines(isCut ? QFontMetricsF(font).elidedText(text, elide_, room) : text, room);
+    breakLines(isCut ? QFontMetricsF(font).elidedText(text, elide_, room) : text, room - indent);
 
     // Whole-point lines that ignore fallback fonts keep baselines crisp and heights steady.
     const double lineHeight = std::ceil(1.2 * size_);
@@ -72,7 +73,7 @@ void Label::layOut() {
     const double pitch = lineHeight + std::round(lineSpacing_);
     for (int index = 0; index < layout_.lineCount(); ++index) {
         QTextLine line = layout_.lineAt(index);
-        line.setPosition({0, (baseline + index * pitch) * enlargement - line.ascent()});
+        line.setPosition({indent, (baseline + index * pitch) * enlargement - line.ascent()});
     }
     setBaselineOffset(baseline);
     setImplicitHeight(lineHeight + (layout_.lineCount() - 1) * pitch);
@@ -102,20 +103,23 @@ QList<QTextLayout::FormatRange> Label::formats(const QString& text) const {
         ranges.append({runStart_, std::min<int>(runLength_, text.size() - runStart_), run});
     }
     if (monospacedDigits_) {
-        // This Qt cannot ask a font for its tabular figures, so each digit is centred in the width of a zero.
-        const QFontMetricsF metrics(layout_.font());
-        const auto slack = [&](int index) {
-            const bool isDigit = index < text.size() && text[index].isDigit();
-            return isDigit ? metrics.horizontalAdvance(u'0') - metrics.horizontalAdvance(text[index]) : 0;
-        };
         for (int index = 0; index < text.size(); ++index) {
             QTextCharFormat cell;
             cell.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            cell.setFontLetterSpacing((index == 0 ? slack(0) : slack(index) / 2) + slack(index + 1) / 2);
+            cell.setFontLetterSpacing(digitMargin(text, index) + digitMargin(text, index + 1));
             ranges.append({index, 1, cell});
         }
     }
     return ranges;
+}
+
+/// This Qt cannot ask a font for its tabular figures, so each digit is centred in the width of a zero.
+double Label::digitMargin(const QString& text, int index) const {
+    if (!monospacedDigits_ || index >= text.size() || !text[index].isDigit()) {
+        return 0;
+    }
+    const QFontMetricsF metrics(layout_.font());
+    return (metrics.horizontalAdvance(u'0') - metrics.horizontalAdvance(text[index])) / 2;
 }
 
 } // namespace larkmoor

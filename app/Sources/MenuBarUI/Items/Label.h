@@ -39,6 +39,7 @@ private:
     void layOut();
     void breakLines(const QString& text, double width);
     QList<QTextLayout::FormatRange> formats(const QString& text) const;
+    double digitMargin(const QString& text, int index) const;
 
     QString text_;
     double size_ = 12;

@@ -80,7 +80,7 @@ QVariantMap idle(const PopoverInputs& inputs) {
     const bool offersSignIn = needsSignIn(inputs);
     const QString before = offersSignIn ? "Sign in, and " : "Pick ";
     const QString after =
-        offersSignIn ? " appears under Devices in Spotify." : " under Devices in Spotify on any phone, tablet, or Mac.";
+        QString(offersSignIn ? " appears" : "") + " under Devices in Spotify on any phone, tablet, or Mac.";
     return {
         {"title", offersSignIn ? "Not signed in" : "Ready to receive"},
         {"instruction", before + inputs.deviceName + after},

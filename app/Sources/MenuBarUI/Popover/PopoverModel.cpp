@@ -58,7 +58,8 @@ void PopoverModel::setShown(bool shown) {
     if (shown) {
         skipWelcomeIfSignedIn();
     }
-    cancelDrag();
+    draggedPosition_.reset();
+    Q_EMIT changed();
 }
 
 QString PopoverModel::face() const {
@@ -100,8 +101,9 @@ void PopoverModel::dropPosition(double fraction) {
 }
 
 void PopoverModel::cancelDrag() {
-    draggedPosition_.reset();
-    Q_EMIT changed();
+    if (std::exchange(draggedPosition_, std::nullopt)) {
+        Q_EMIT changed();
+    }
 }
 
 void PopoverModel::stepPosition(int direction) const {

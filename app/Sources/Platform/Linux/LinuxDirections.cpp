@@ -13,8 +13,7 @@ Directions linuxDirections() {
         .volumeKeysNeedPermission = "Waiting for the desktop to allow it. The keys start working as soon as it does.",
         .volumeKeysUnavailable = "The desktop would not let Larkmoor watch the volume keys. They need an X11 session "
                                  "and a modifier that no other program uses with them.",
-        .verboseLogging =
-            "Raises the playback engine's log level in Larkmoor's log. Takes effect the next time the engine starts.",
+        .verboseLogging = "Raises the playback engine's log level. Takes effect the next time the engine starts.",
         .modifiers = {{VolumeKeyModifier::commandShift, {"Super+Shift", "Super-Shift"}},
                       {VolumeKeyModifier::control, {"Ctrl", "Control"}},
                       {VolumeKeyModifier::controlOption, {"Ctrl+Alt", "Control-Alt"}},

@@ -12,7 +12,9 @@ Item {
         id: line
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         anchors { leftMargin: parent.inset; rightMargin: parent.inset }
-        height: Screen.devicePixelRatio >= 2 ? 0.5 : 1
+        height: 1
+        // The software renderer rounds a rectangle's own size up to whole points.
+        transform: Scale { origin.y: 1; yScale: Math.max(0.5, 1 / line.Screen.devicePixelRatio) }
         color: larkmoor.separator
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Larkmoor
 
 // One editable line. Like a Label it is laid out enlarged, because font sizes are whole pixels.
 TextInput {
@@ -22,12 +23,15 @@ TextInput {
     selectionColor: Qt.alpha(larkmoor.accent, 0.3)
     selectByMouse: true
     activeFocusOnTab: true
-    cursorDelegate: Rectangle {
+    // Not a Rectangle: between pixels, the software renderer leaves a black seam beside an opaque one.
+    cursorDelegate: RoundedShape {
         id: caret
 
         property bool lit: true
 
-        width: 2
+        width: 3
+        radius: 1.5
+        smooth: true
         visible: input.cursorVisible && !input.readOnly && lit
         color: larkmoor.accentText
         onXChanged: lit = true

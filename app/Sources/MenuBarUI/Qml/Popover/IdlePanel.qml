@@ -32,6 +32,7 @@ Column {
     Paragraph {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 250
+        height: implicitHeight + (panel.idle.offersSignIn ? 5 : 0)
         text: panel.idle.instruction
         lineSpacing: 5.175
         alignment: Qt.AlignHCenter

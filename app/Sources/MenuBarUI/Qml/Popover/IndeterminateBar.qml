@@ -5,12 +5,13 @@ Item {
     id: bar
 
     // Where the segment starts, as a fraction of the width.
-    property real sweep: 0.2
+    property real sweep
 
     objectName: "indeterminateBar"
     height: 3
 
     NumberAnimation on sweep {
+        objectName: "sweep"
         running: bar.visible && host.onScreen
         from: -0.32
         to: 1

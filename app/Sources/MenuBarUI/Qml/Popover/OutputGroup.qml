@@ -8,6 +8,8 @@ Column {
     property alias title: heading.title
     property alias emptyText: empty.text
     property var rows
+    // The option that has the focus, or had it when the rows were rebuilt.
+    property string focusedID
 
     signal rowFocused(Item row)
 
@@ -17,7 +19,7 @@ Column {
 
     SectionLabel { id: heading; x: 8; height: implicitHeight + 4 }
     Repeater {
-        // By count, so that a new list leaves hover and focus where they are.
+        // By count, so that the rows are rebuilt only when an output comes or goes.
         model: group.rows.length
 
         OutputRow {
@@ -25,7 +27,8 @@ Column {
 
             width: group.width
             option: group.rows[index] ?? group.rows[0] ?? option
-            onActiveFocusChanged: if (activeFocus && host.showsFocus) group.rowFocused(this)
+            onActiveFocusChanged: if (activeFocus) group.rowFocused(this)
+            Component.onCompleted: if (option.id === group.focusedID) forceActiveFocus()
         }
     }
     Item {

@@ -5,6 +5,14 @@ import "../Controls"
 Column {
     id: picker
 
+    property string focusedID
+
+    function follow(row) {
+        if (host.showsFocus && row.option.id !== focusedID)
+            list.reveal(row)
+        focusedID = row.option.id
+    }
+
     function moveFocus(forward) {
         (host.activeFocusItem ?? back).nextItemInFocusChain(forward).forceActiveFocus()
     }
@@ -35,6 +43,7 @@ Column {
             radius: 6
             color: hoverHighlight
             onClicked: popover.closePicker()
+            onActiveFocusChanged: if (activeFocus) picker.focusedID = ""
             Accessible.name: title.text
 
             VectorIcon { x: 4; y: 4; glyph: "chevronLeft"; size: 13; color: larkmoor.textSecondary }
@@ -53,7 +62,8 @@ Column {
             title: qsTr("AirPlay")
             rows: popover.picker.airPlay
             emptyText: popover.picker.noReceivers
-            onRowFocused: row => list.reveal(row)
+            focusedID: picker.focusedID
+            onRowFocused: row => picker.follow(row)
         }
         LarkmoorSeparator { inset: 17; color: larkmoor.separatorSoft }
         OutputGroup {
@@ -61,7 +71,8 @@ Column {
             title: qsTr("Local outputs")
             rows: popover.picker.local
             emptyText: qsTr("No output devices found.")
-            onRowFocused: row => list.reveal(row)
+            focusedID: picker.focusedID
+            onRowFocused: row => picker.follow(row)
         }
     }
     LarkmoorSeparator {}

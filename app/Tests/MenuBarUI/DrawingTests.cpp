@@ -1,0 +1,96 @@
+#include "MenuBarUI/Drawing/SVGPath.h"
+#include "MenuBarUI/LarkmoorIconArtwork.h"
+#include "MenuBarUI/LarkmoorMenuBarIcon.h"
+#include "MenuBarUI/Samples.h"
+#include "Support/Printing.h"
+
+namespace larkmoor {
+
+namespace {
+
+/// Each element's kind and point, to a hundredth.
+QString outline(const QPainterPath& path) {
+    const auto rounded = [](double value) { return QString::number(qRound(value * 100) / 100.0); };
+    QStringList elements;
+    for (int index = 0; index < path.elementCount(); ++index) {
+        const auto element = path.elementAt(index);
+        const char* const kinds[] = {"M", "L", "C", ""};
+        elements.append(kinds[element.type] + rounded(element.x) + "," + rounded(element.y));
+    }
+    return elements.join(' ');
+}
+
+TEST(SVGPath, ReadsCommandsAndStopsAtTheFirstFault) {
+    const std::pair<const char*, QString> cases[] = {
+        {"M1 2 3 4", "M1,2 L3,4"},
+        {"m1 2 3 4 h2 V0", "M1,2 L4,6 L6,6 L6,0"},
+        {"M0 0 L.5.5-1e2,+5.", "M0,0 L0.5,0.5 L-100,5"},
+        {"M0 0 C0 1 2 3 4 3 s2 2 3 0", "M0,0 C0,1 2,3 4,3 C6,3 6,5 7,3"},
+        {"M0 0 Q3 3 6 0 T12 0", "M0,0 C2,2 4,2 6,0 C8,-2 10,-2 12,0"},
+        {"M0 0 A0 5 0 0 1 10 0", "M0,0 L10,0"},
+        {"M0 0 A5 5 0 01 10 0", "M0,0 C0,-2.76 2.24,-5 5,-5 C7.76,-5 10,-2.76 10,0"},
+        {"M0 0 A1 1 0 0 0 10 0", "M0,0 C0,2.76 2.24,5 5,5 C7.76,5 10,2.76 10,0"},
+        {"M0 0 A5 5 0 1 1 5 5", "M0,0 C0,-2.76 2.24,-5 5,-5 C7.76,-5 10,-2.76 10,0 C10,2.76 7.76,5 5,5"},
+        {"1 2", ""},
+        {"M0 0 L1 1 Z 5 5", "M0,0 L1,1 L0,0"},
+        {"M0 0 L1 1 L5", "M0,0 L1,1"},
+        {"M0 0 L1 1 L1e 0", "M0,0 L1,1"},
+        {"M0 0 L1 1 L2 nan", "M0,0 L1,1"},
+    };
+    for (const auto& [data, expected] : cases) {
+        EXPECT_EQ(outline(SVGPath::parse(data, 1)), expected) << data;
+    }
+    EXPECT_EQ(outline(SVGPath::parse("M2.6 6.2 h2.2", 2)), "M5.2,12.4 L9.6,12.4");
+}
+
+TEST(LarkmoorMark, TellsTheMostUrgentThing) {
+    using enum LarkmoorMarkState;
+    using Phase = AirPlayPairing::Phase;
+    const auto lost = [](RouteUnavailableReason reason) { return RouteState::Unavailable{Samples::kitchen, reason}; };
+    const RouteState needsCode = lost(RouteUnavailableReason::airPlayPairingRequired);
+    const AirPlayPairing typing{Samples::kitchen, Phase::AwaitingCode{}};
+    const ConnectionState active = ConnectionState::Active{};
+    const std::pair<PlaybackSnapshot, LarkmoorMarkState> cases[] = {
+        {{}, idle},
+        {{.connection = ConnectionState::Failed{}, .route = RouteState::Switching{}}, issue},
+        {{.connection = active, .route = RouteState::Switching{}}, connecting},
+        {{.connection = active, .route = RouteState::Failed{}}, issue},
+        {{.connection = active, .route = needsCode, .pairing = typing}, connecting},
+        {{.connection = active, .route = needsCode, .pairing = typing.with(Phase::Failed{})}, issue},
+        {{.connection = active, .route = needsCode, .pairing = AirPlayPairing{Samples::livingRoom, typing.phase}},
+         issue},
+        {{.connection = active, .route = lost(RouteUnavailableReason::airPlayUnreachable), .pairing = typing}, issue},
+        {{.connection = ConnectionState::Reconnecting{},
+          .transport = TransportState::playing,
+          .route = RouteState::Ready{}},
+         connecting},
+        {{.transport = TransportState::playing, .route = RouteState::Ready{}}, playing},
+        {{.connection = active, .transport = TransportState::playing, .route = RouteState::Standby{}}, connected},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(markState(row.first), row.second) << "row " << &row - cases;
+    }
+}
+
+TEST(LarkmoorMenuBarIcon, IsDrawnOnceInEachInk) {
+    const auto mark = [](Qt::GlobalColor ink) {
+        return LarkmoorMenuBarIcon::image(LarkmoorMarkState::connected, 36, ink);
+    };
+    EXPECT_EQ(mark(Qt::white).cacheKey(), mark(Qt::white).cacheKey());
+    EXPECT_EQ(mark(Qt::white).pixelColor(18, 18), Qt::white);
+    EXPECT_EQ(mark(Qt::black).pixelColor(18, 18), Qt::black);
+    EXPECT_EQ(mark(Qt::black).pixelColor(18, 4).alpha(), 0);
+}
+
+TEST(LarkmoorIconArtwork, IsAnUprightSeascapeWithEmptyCorners) {
+    const QImage icon = LarkmoorIconArtwork::image(Appearance::light, 128);
+    EXPECT_EQ(icon.pixelColor(2, 2).alpha(), 0);
+    EXPECT_EQ(icon.pixelColor(125, 125).alpha(), 0);
+    EXPECT_GT(icon.pixelColor(64, 55).lightness(), 240) << "the sun";
+    EXPECT_LT(icon.pixelColor(64, 120).lightness(), 90) << "the deep sea";
+    EXPECT_TRUE(LarkmoorIconArtwork::image(Appearance::light, 0).isNull());
+}
+
+} // namespace
+
+} // namespace larkmoor
