@@ -12,10 +12,11 @@ class CallFailed(Exception):
 
 
 class WebDriver:
-    """Calls the web services and the dealer of one session, whose clock stands still unless told otherwise."""
+    """Calls one session in web_driver or session_driver, whose clock stands still unless told otherwise."""
 
-    def __init__(self, sandbox, env=None):
-        self.process = sandbox.start(BUILD / "tools/web_driver", env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, sandbox, env=None, program="web_driver"):
+        self.process = sandbox.start(BUILD / "tools" / program, env=env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.events = []
         self._outcomes = {}
         self._numbers = itertools.count()

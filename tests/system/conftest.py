@@ -54,6 +54,17 @@ def web(sandbox, spotify):
 
 
 @pytest.fixture
+def core(sandbox, spotify):
+    """A session that is not connected yet, with an empty folder as its `cache`. No secret may reach the log."""
+    driver = WebDriver(sandbox, program="session_driver")
+    driver.cache = sandbox.folder("cache")
+    driver.call("new_session", cache=str(driver.cache))
+    yield driver
+    assert driver.process.returncode is not None or driver.quit() == 0
+    assert "secret" not in driver.process.log
+
+
+@pytest.fixture
 def session_bus(sandbox):
     return Bus(sandbox, "session")
 

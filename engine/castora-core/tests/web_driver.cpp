@@ -1,6 +1,4 @@
-// Lets a system test call the web services and the dealer of one session, on a clock that the test drives.
-// Each line of standard input is a call, {"id", "op", ...}. Each line of standard output is its outcome,
-// {"id", "ok"} or {"id", "error"}, or an event: {"event"}.
+// Lets a system test call the web services and the dealer.
 
 #include "base/async/spawn.h"
 #include "base/json.h"
@@ -11,9 +9,7 @@
 #include "castora_core/login5.h"
 #include "castora_core/spclient.h"
 #include "castora_protocol/connect.pb.h"
-
-#include <iostream>
-#include <thread>
+#include "driver.h"
 
 namespace {
 
@@ -21,15 +17,9 @@ using namespace castora_core;
 using base::Json;
 using base::Result;
 using base::Task;
-using Outcome = Task<Result<Json>>;
-
-void print(const Json& line) {
-    std::cout << base::to_text(line) << '\n' << std::flush;
-}
-
-std::string text(const Json& call, const char* key) {
-    return call.at(key).get<std::string>();
-}
+using driver::Outcome;
+using driver::print;
+using driver::text;
 
 Outcome as_text(Task<Result<base::Bytes>> body) {
     const auto bytes = CO_TRY(co_await std::move(body));
@@ -160,39 +150,8 @@ Outcome perform(Session session, Json call) {
     co_return co_await (op.starts_with("dealer_") ? call_dealer(session, op) : call_web_api(session, op, call));
 }
 
-Task<> report(Json id, Outcome outcome) {
-    const auto result = co_await std::move(outcome);
-    print({{"id", id}, {result ? "ok" : "error", result ? *result : Json(result.error().to_string())}});
-}
-
 } // namespace
 
 int main() {
-    base::configure_logging(base::LogFilter("trace"), false);
-    base::Runtime runtime(base::Runtime::Time::Driven);
-    std::optional<Session> session(SessionConfig::from_environment().value());
-
-    auto [lines, calls] = base::make_channel<Json>();
-    const std::jthread reader([sender = std::move(lines)] {
-        for (std::string line; std::getline(std::cin, line);) {
-            sender.send(Json::parse(line));
-        }
-    });
-
-    while (const auto call = runtime.run(calls.recv())) {
-        const auto op = text(*call, "op");
-        const std::chrono::seconds amount(call->value("seconds", 0));
-        if (op == "advance") {
-            runtime.advance(amount);
-            print({{"id", call->at("id")}, {"ok", nullptr}});
-        } else if (op == "has_timer") {
-            runtime.settle();
-            print({{"id", call->at("id")}, {"ok", runtime.has_timer(amount)}});
-        } else if (op == "release_session") {
-            session.reset();
-            print({{"id", call->at("id")}, {"ok", nullptr}});
-        } else {
-            base::spawn(report(call->at("id"), perform(session.value(), *call))).detach();
-        }
-    }
+    driver::run(perform);
 }

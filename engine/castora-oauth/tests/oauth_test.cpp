@@ -33,6 +33,16 @@ TEST(Redirect, IsListenedForOnlyOnAnExplicitHttpPort) {
     EXPECT_EQ(OAuthClientBuilder{.redirect_uri = "no uri"}.build().error().kind, Kind::RedirectUriInvalid);
 }
 
+TEST(Console, APastedRedirectIsCheckedLikeAnyOther) {
+    base::Runtime runtime;
+    const auto client = *OAuthClientBuilder{.redirect_uri = "https://a.test/login", .launch_browser = false}.build();
+    std::istringstream typed("  https://a.test/login?code=c&state=stale \n");
+    auto* const keyboard = std::cin.rdbuf(typed.rdbuf());
+    EXPECT_EQ(runtime.run(client.get_access_token()).error().kind, Kind::ForeignRedirect);
+    EXPECT_EQ(runtime.run(client.get_access_token()).error().kind, Kind::StdinReadFailed);
+    std::cin.rdbuf(keyboard);
+}
+
 TEST(TokenReply, FallsBackOnWhatWasRequested) {
     const base::Runtime runtime(base::Runtime::Time::Driven);
     const auto client = *OAuthClientBuilder{.redirect_uri = "app:login", .scopes = {"streaming"}}.build();

@@ -31,6 +31,7 @@ class Fault(enum.Enum):
     FORGED_SIGNATURE = enum.auto()
     SHORT_SECRET = enum.auto()  # Legal, but only one exchange in 256 has it.
     NO_VERDICT = enum.auto()  # The login is never answered.
+    DROP_AFTER_WELCOME = enum.auto()
 
 
 class Login(typing.NamedTuple):
@@ -158,6 +159,8 @@ class AccessPoint:
             self.clients.append(client)
         client.send(WELCOME, encode({10: service.username, 20: 0, 25: 0, 30: STORED_CREDENTIALS,
                                      40: service.reusable_credentials}))
+        if fault is Fault.DROP_AFTER_WELCOME:
+            client.drop()
         return stored
 
     def _converse(self, client):

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "base/async/select.h"
-#include "base/async/spawn.h"
+#include "base/async/runtime.h"
 #include "base/bytes.h"
 #include "castora_core/error.h"
 
@@ -21,29 +20,5 @@ Result<HashCashSolution> solve_hash_cash(base::ByteView context, base::ByteView 
 inline std::string_view get_next_query_separator(std::string_view url) {
     return url.contains('?') ? "&" : "?";
 }
-
-/// Owns a running task. Where dropping a `TaskHandle` cancels at once, dropping this grants a grace
-/// period first, so the task must own whatever it uses.
-template <class T = void>
-class TimeoutOnDrop {
-public:
-    TimeoutOnDrop(base::TaskHandle<T> task, base::Duration grace) : task_(std::move(task)), grace_(grace) {}
-    TimeoutOnDrop(TimeoutOnDrop&&) noexcept = default;
-    ~TimeoutOnDrop() {
-        if (task_.running()) {
-            base::spawn(drain(std::move(task_), grace_)).detach();
-        }
-    }
-
-    base::Task<T> join() const { return task_.join(); }
-
-private:
-    static base::Task<> drain(base::TaskHandle<T> task, base::Duration grace) {
-        co_await base::timeout(grace, task.join());
-    }
-
-    base::TaskHandle<T> task_;
-    base::Duration grace_;
-};
 
 } // namespace castora_core

@@ -1,0 +1,103 @@
+"""The browser sign-in, and the credentials that it leaves behind."""
+
+import os
+import re
+import socket
+import urllib.error
+import urllib.request
+
+import pytest
+
+from harness.waiting import wait_for
+from harness.web_driver import CallFailed
+from peers.spotify import Authority, Response
+
+LISTENER = ("127.0.0.1", 5588)
+
+
+def visit(url):
+    try:
+        with urllib.request.urlopen(url) as page:
+            return page.read()
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def test_a_first_sign_in_survives_strays_and_the_next_start_uses_its_credentials(core, spotify):
+    accounts = spotify.accounts
+    accounts.user = "waits"
+    connecting = core.begin("connect")
+    [authorization] = wait_for(lambda: accounts.authorizations, "the browser to open")
+
+    with socket.create_connection(LISTENER) as idle, socket.create_connection(LISTENER) as babbler:
+        babbler.sendall(b"hello\r\n")
+        assert babbler.recv(100) == b""
+        core.call("advance", seconds=10)
+        assert idle.recv(100) == b""
+    with socket.create_connection(LISTENER):
+        assert visit("http://127.0.0.1:5588/login?code=planted&state=wrong") == 404
+        assert visit(authorization.approved.replace("/login", "/favicon.ico")) == 404
+        assert visit(authorization.approved) == b"Welcome"
+    core.finish(connecting)
+
+    stored = core.cache / "credentials.json"
+    assert stored.read_text() == '{"username":"listener","auth_type":1,"auth_data":"cmV1c2FibGUA/2NyZWRlbnRpYWxz"}'
+    written = stored.stat()
+    core.call("new_session", cache=str(core.cache))
+    core.call("connect")
+    assert [login.auth_type for login in spotify.access_point.logins] == [3, 1, 1]
+    assert len(accounts.authorizations) == 1
+    assert stored.stat().st_ino == written.st_ino
+
+
+def test_the_browser_inherits_nothing_of_the_engine_and_a_refusal_ends_the_sign_in(core, spotify):
+    accounts = spotify.accounts
+    accounts.user = "denies"
+    with pytest.raises(CallFailed, match="holds no code"):
+        core.call("connect")
+    wait_for(lambda: accounts.browser_page.exists() and accounts.browser_page.read_text() == "Welcome", "the page")
+
+    with open("/proc/self/status") as ours:
+        assert re.search(r"Umask:.*", ours.read())[0] in accounts.browser_status.read_text()
+    ignored = int(re.search(r"SigIgn:\s*(\w+)", accounts.browser_status.read_text())[1], 16)
+    assert not ignored & 1 << 12, "SIGPIPE is ignored"
+    with open(f"/proc/{core.process.pid}/task/{core.process.pid}/children") as children:
+        assert children.read() == ""
+
+
+def test_a_taken_port_opens_no_browser_and_an_abandoned_sign_in_frees_it(core, spotify):
+    with socket.create_server(LISTENER), pytest.raises(CallFailed, match="cannot listen on 127.0.0.1:5588"):
+        core.call("connect")
+    assert "Browse to" not in core.process.log
+
+    spotify.accounts.user = "waits"
+    connecting = core.begin("connect")
+    wait_for(lambda: spotify.accounts.authorizations, "the browser to open")
+    core.wait_out(300)
+    with pytest.raises(CallFailed, match="not finished in time"):
+        core.finish(connecting)
+
+    spotify.accounts.user = "approves"
+    core.call("connect")
+
+
+def test_the_code_goes_only_to_a_trusted_server_and_a_failed_exchange_stores_nothing(core, spotify, sandbox):
+    accounts = spotify.accounts
+    accounts.server.script("/api/token", Response(400, b'{"error":"invalid_grant"}'))
+    with pytest.raises(CallFailed, match="not exchanged: .* 400"):
+        core.call("connect")
+
+    accounts.user = "waits"
+    trusted = accounts.server.tls
+    stranger = Authority(sandbox.folder("stranger"), "stranger")
+    for impostor in stranger.server_context("127.0.0.1"), spotify.authority.server_context("other.example"):
+        accounts.server.tls = trusted
+        accounts.authorizations.clear()
+        connecting = core.begin("connect")
+        [authorization] = wait_for(lambda: accounts.authorizations, "the browser to open")
+        accounts.server.tls = impostor
+        visit(authorization.approved)
+        with pytest.raises(CallFailed, match="certificate was refused"):
+            core.finish(connecting)
+    assert len(accounts.server.requests_to("/api/token")) == 1
+    assert not os.listdir(core.cache)
