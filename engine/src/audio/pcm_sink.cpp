@@ -1,0 +1,113 @@
+#include "audio/pcm_sink.h"
+
+#include "base/log.h"
+
+#include <thread>
+
+namespace corvane::audio {
+namespace {
+
+using castora_playback::SinkError;
+using castora_playback::SinkResult;
+
+constexpr base::Logger logger{"corvane::audio::pcm_sink"};
+
+template <class Sample>
+base::ByteView bytes_of(const std::vector<Sample>& samples) {
+    return {reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * sizeof(Sample)};
+}
+
+} // namespace
+
+TransportSink::TransportSink(ipc::AudioWriter writer, std::shared_ptr<OutputRouter> router,
+                             castora_playback::AudioFormat format)
+    : writer_(std::move(writer)), router_(std::move(router)), format_(format) {}
+
+SinkResult TransportSink::start() {
+    pacer_.restart();
+    const Route route = router_->current();
+    if (const auto* airplay = std::get_if<Route::AirPlay>(&route.value)) {
+        airplay->controls->paused = false;
+    }
+    logger.info("PCM sink started");
+    return {};
+}
+
+SinkResult TransportSink::stop() {
+    pending_.clear();
+    pacer_.restart();
+    logger.info("PCM sink stopped");
+    return {};
+}
+
+SinkResult TransportSink::write(const castora_playback::AudioPacket& packet,
+                                const castora_playback::Converter& converter) {
+    using enum castora_playback::AudioFormat;
+    const auto& samples = packet.samples;
+    switch (format_) {
+    case F64: return write_bytes(bytes_of(samples));
+    case F32: return write_bytes(bytes_of(std::vector<float>(samples.begin(), samples.end())));
+    case S32: return write_bytes(bytes_of(converter.f64_to_s32(samples)));
+    case S24: return write_bytes(bytes_of(converter.f64_to_s24(samples)));
+    case S24_3: return write_bytes(bytes_of(converter.f64_to_s24_3(samples)));
+    case S16: return write_bytes(bytes_of(converter.f64_to_s16(samples)));
+    }
+    std::unreachable();
+}
+
+SinkResult TransportSink::write_bytes(base::ByteView bytes) {
+    const Route route = router_->current();
+    if (const auto* airplay = std::get_if<Route::AirPlay>(&route.value)) {
+        return write_airplay(*airplay, bytes);
+    }
+    pending_.clear();
+    if (std::holds_alternative<Route::Local>(route.value)) {
+        return write_local(bytes);
+    }
+    if (!std::exchange(warned_unavailable_, true)) {
+        logger.warn("output unavailable; discarding PCM at realtime until an output is chosen");
+    }
+    discard_at_real_time(bytes);
+    return {};
+}
+
+SinkResult TransportSink::write_local(base::ByteView bytes) {
+    const auto consumed = writer_.write_frames(bytes);
+    if (!consumed) {
+        return base::fail(SinkError{SinkError::Kind::OnWrite, consumed.error().message});
+    }
+    if (!*consumed) {
+        if (!std::exchange(warned_no_consumer_, true)) {
+            logger.warn("no audio consumer attached; discarding PCM at realtime until one connects");
+        }
+        discard_at_real_time(bytes);
+    }
+    return {};
+}
+
+SinkResult TransportSink::write_airplay(const AirPlayRoute& route, base::ByteView bytes) {
+    const std::uint64_t generation = route.controls->generation;
+    if (std::exchange(pending_generation_, generation) != generation) {
+        pending_.clear();
+    }
+    base::append(pending_, bytes);
+    base::ByteReader chunks(pending_);
+    while (const auto chunk = chunks.take(AIRPLAY_CHUNK_BYTES)) {
+        if (!route.sender->push({generation, base::to_bytes(*chunk)})) {
+            pending_.clear();
+            return base::fail(SinkError{SinkError::Kind::NotConnected, "airplay stream stopped"});
+        }
+        ++route.controls->queued;
+    }
+    pending_ = base::to_bytes(chunks.rest());
+    return {};
+}
+
+void TransportSink::discard_at_real_time(base::ByteView bytes) {
+    const auto& format = writer_.format();
+    const std::chrono::seconds frames(bytes.size() / format.frame_size());
+    const auto length = base::Duration(frames) / format.sample_rate;
+    std::this_thread::sleep_until(pacer_.deadline(base::now(), length));
+}
+
+} // namespace corvane::audio

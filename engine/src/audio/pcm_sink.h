@@ -1,0 +1,39 @@
+#pragma once
+
+#include "audio/pacer.h"
+#include "audio/router.h"
+#include "castora_playback/audio_backend.h"
+#include "ipc/audio.h"
+
+namespace corvane::audio {
+
+constexpr std::size_t AIRPLAY_CHUNK_BYTES = airplay::packet_bytes;
+
+/// The player's sink. It hands each buffer to the route of that moment and blocks until that takes it.
+class TransportSink final : public castora_playback::Sink, public castora_playback::SinkAsBytes {
+public:
+    TransportSink(ipc::AudioWriter writer, std::shared_ptr<OutputRouter> router, castora_playback::AudioFormat format);
+
+    castora_playback::SinkResult start() override;
+    castora_playback::SinkResult stop() override;
+    castora_playback::SinkResult write(const castora_playback::AudioPacket& packet,
+                                       const castora_playback::Converter& converter) override;
+    castora_playback::SinkResult write_bytes(base::ByteView bytes) override;
+
+private:
+    castora_playback::SinkResult write_local(base::ByteView bytes);
+    castora_playback::SinkResult write_airplay(const AirPlayRoute& route, base::ByteView bytes);
+    void discard_at_real_time(base::ByteView bytes);
+
+    ipc::AudioWriter writer_;
+    std::shared_ptr<OutputRouter> router_;
+    castora_playback::AudioFormat format_;
+    /// The start of the next AirPlay chunk, and the generation that it belongs to.
+    base::Bytes pending_;
+    std::uint64_t pending_generation_ = 0;
+    Pacer pacer_;
+    bool warned_no_consumer_ = false;
+    bool warned_unavailable_ = false;
+};
+
+} // namespace corvane::audio

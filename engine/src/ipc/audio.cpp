@@ -1,0 +1,193 @@
+#include "ipc/audio.h"
+
+#include "base/async/runtime.h"
+#include "base/log.h"
+
+#include <sys/socket.h>
+
+namespace corvane::ipc {
+namespace {
+
+using namespace std::chrono_literals;
+using base::Error;
+using base::fail;
+using base::Result;
+using base::Task;
+
+constexpr base::Logger logger{"corvane::ipc::audio"};
+constexpr std::uint16_t packet_version = 1;
+constexpr std::size_t max_packet_frames = 65'536;
+// No flush reaches what sits in the socket. The kernel doubles this, to at most 93 ms of audio.
+constexpr int send_buffer_size = 8'192;
+
+struct Consumer {
+    base::Descriptor socket;
+    /// Packets are going out with the lock released.
+    bool busy = false;
+    bool owed_discontinuity = false;
+};
+
+Result<> send_all(const Consumer& consumer, base::ByteView bytes, int flags = 0) {
+    while (!bytes.empty()) {
+        const auto count = send(consumer.socket.get(), bytes.data(), bytes.size(), flags | MSG_NOSIGNAL);
+        if (count >= 0) {
+            bytes = bytes.subspan(count);
+        } else if (errno != EINTR) {
+            return fail(Error::from_errno());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+struct AudioWriter::Shared {
+    const StreamFormat format;
+    AudioTransportStats stats;
+    /// Guards what follows and the consumer's flags. Never held while blocked on the socket.
+    std::mutex mutex;
+    std::shared_ptr<Consumer> consumer;
+    std::uint64_t sequence = 0;
+
+    base::Bytes header(std::size_t frames) const {
+        return base::concat(base::as_bytes("ARFA"), base::le_bytes(packet_version),
+                            base::ByteArray<2>{std::to_underlying(format.sample_format), format.channels},
+                            base::le_bytes(format.sample_rate), base::le_bytes(static_cast<std::uint32_t>(frames)),
+                            base::le_bytes(sequence));
+    }
+
+    /// Sends a packet, blocking with the lock released.
+    Result<> send_packet(std::unique_lock<std::mutex>& lock, Consumer& to, base::ByteView pcm) {
+        const auto packet = base::concat(header(pcm.size() / format.frame_size()), pcm);
+        ++sequence;
+        to.busy = true;
+        lock.unlock();
+        auto sent = send_all(to, packet);
+        lock.lock();
+        to.busy = false;
+        return sent;
+    }
+
+    Result<> send_owed_discontinuity(std::unique_lock<std::mutex>& lock, Consumer& to) {
+        while (std::exchange(to.owed_discontinuity, false)) {
+            TRY(send_packet(lock, to, {}));
+        }
+        return {};
+    }
+
+    Result<> send_frames(std::unique_lock<std::mutex>& lock, Consumer& to, base::ByteView pcm) {
+        TRY(send_owed_discontinuity(lock, to));
+        TRY(send_packet(lock, to, pcm));
+        return send_owed_discontinuity(lock, to);
+    }
+
+    void replace_consumer(std::shared_ptr<Consumer> next) {
+        const std::scoped_lock lock(mutex);
+        if (const auto previous = std::exchange(consumer, std::move(next))) {
+            shutdown(previous->socket.get(), SHUT_RDWR);
+        }
+    }
+};
+
+const StreamFormat& AudioWriter::format() const {
+    return shared_->format;
+}
+
+Result<bool> AudioWriter::write_frames(base::ByteView pcm) const {
+    const std::size_t frame_size = format().frame_size();
+    if (frame_size == 0 || pcm.size() % frame_size != 0) {
+        return fail(Error::failed_precondition("PCM payload is not a whole number of frames"));
+    }
+    if (pcm.size() / frame_size > max_packet_frames) {
+        return fail(Error::failed_precondition("PCM packet exceeds the frame-count limit"));
+    }
+    if (pcm.empty()) {
+        return true;
+    }
+    std::unique_lock lock(shared_->mutex);
+    // A write that fails because its consumer was replaced goes to the new one instead.
+    while (const auto consumer = shared_->consumer) {
+        const auto sent = shared_->send_frames(lock, *consumer, pcm);
+        if (sent) {
+            return true;
+        }
+        if (shared_->consumer == consumer) {
+            logger.warn("audio consumer write failed; dropping the connection");
+            shared_->consumer = nullptr;
+            return fail(sent.error());
+        }
+    }
+    shared_->stats.frames_discarded += pcm.size() / frame_size;
+    return false;
+}
+
+Result<bool> AudioWriter::write_discontinuity() const {
+    const std::scoped_lock lock(shared_->mutex);
+    const auto consumer = shared_->consumer;
+    if (!consumer) {
+        return false;
+    }
+    consumer->owed_discontinuity = true;
+    if (consumer->busy) {
+        return true;
+    }
+    // A Unix socket takes so few bytes whole or not at all.
+    const auto sent = send_all(*consumer, shared_->header(0), MSG_DONTWAIT);
+    if (sent) {
+        ++shared_->sequence;
+        consumer->owed_discontinuity = false;
+    } else if (const bool full = sent.error().kind == base::ErrorKind::Cancelled; !full) {
+        logger.warn("audio discontinuity write failed; dropping the connection");
+        shared_->consumer = nullptr;
+        return fail(sent.error());
+    }
+    return true;
+}
+
+Result<std::unique_ptr<AudioTransport>> AudioTransport::bind(const std::filesystem::path& path, StreamFormat format) {
+    auto listener = TRY(SocketListener::bind(path, "audio"));
+    logger.info("audio socket listening");
+    return std::unique_ptr<AudioTransport>(new AudioTransport(std::move(listener), format));
+}
+
+AudioTransport::AudioTransport(SocketListener listener, StreamFormat format)
+    : listener_(std::move(listener)),
+      shared_(std::make_shared<AudioWriter::Shared>(format)),
+      accepting_(accept_consumers()),
+      reporting_(report_discards()) {}
+
+AudioTransport::~AudioTransport() {
+    shared_->replace_consumer(nullptr);
+}
+
+Task<Result<>> AudioTransport::accept_one() {
+    auto socket = CO_TRY(co_await listener_.accept());
+    if (setsockopt(socket.get(), SOL_SOCKET, SO_SNDBUF, &send_buffer_size, sizeof send_buffer_size) != 0) {
+        co_return fail(Error::from_errno());
+    }
+    shared_->replace_consumer(std::make_shared<Consumer>(std::move(socket)));
+    logger.info("audio consumer connected");
+    co_return {};
+}
+
+Task<> AudioTransport::accept_consumers() {
+    for (;;) {
+        // What can fail on a listening socket is a shortage of descriptors or memory, which passes.
+        if (const auto accepted = co_await accept_one(); !accepted) {
+            logger.warn("could not accept an audio consumer: {}", accepted.error().message);
+            co_await base::sleep_for(500ms);
+        }
+    }
+}
+
+Task<> AudioTransport::report_discards() {
+    for (std::uint64_t reported = 0;;) {
+        co_await base::sleep_for(10s);
+        if (const std::uint64_t total = shared_->stats.frames_discarded; total > reported) {
+            logger.warn("{} PCM frames discarded with no consumer attached", total - reported);
+            reported = total;
+        }
+    }
+}
+
+} // namespace corvane::ipc

@@ -1,0 +1,118 @@
+"""The engine under test, and the application's ends of its two sockets."""
+
+import collections
+import itertools
+import json
+import socket
+import struct
+
+from .sandbox import BUILD
+from .waiting import wait_for
+
+CORVANE = BUILD / "bin/corvane"
+
+AudioPacket = collections.namedtuple("AudioPacket", "sequence pcm")
+
+
+def frame(body):
+    body = body if isinstance(body, bytes) else json.dumps(body).encode()
+    return struct.pack(">I", len(body)) + body
+
+
+class _Client:
+    def __init__(self, path):
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.settimeout(20)
+        wait_for(lambda: self.socket.connect_ex(str(path)) == 0, f"{path.name} to listen")
+
+    def _read(self, count):
+        data = b""
+        while len(data) < count:
+            try:
+                piece = self.socket.recv(count - len(data))
+            except ConnectionResetError:
+                piece = b""
+            if not piece:
+                raise EOFError("the engine closed the connection")
+            data += piece
+        return data
+
+    def close(self):
+        self.socket.close()
+
+
+class ControlClient(_Client):
+    """Keeps every message in `history`; `expect` goes through the events in order."""
+
+    def __init__(self, path):
+        super().__init__(path)
+        self.history = []
+        self._unread = collections.deque()
+        self._ids = itertools.count(1)
+        self.ready = self.receive()
+        assert self.ready["type"] == "engine.ready", self.ready
+
+    def receive_bytes(self):
+        return self._read(*struct.unpack(">I", self._read(4)))
+
+    def receive(self):
+        self.history.append(json.loads(self.receive_bytes()))
+        return self.history[-1]
+
+    def command(self, name, /, **payload):
+        """Sends "command.<name>" and returns its reply."""
+        number = next(self._ids)
+        self.socket.sendall(frame({"v": 1, "type": f"command.{name}", "id": number, "payload": payload or None}))
+        while "id" not in (message := self.receive()):
+            self._unread.append(message)
+        assert message["id"] == number, message
+        return message
+
+    def expect(self, kind, /, **fields):
+        """Passes over events until one has that type and those payload fields; returns its payload."""
+        while True:
+            try:
+                event = self._unread.popleft() if self._unread else self.receive()
+            except TimeoutError:
+                raise TimeoutError(f"no {kind} with {fields}; the last messages: {self.history[-12:]}") from None
+            if event["type"] == kind and fields.items() <= event.get("payload", {}).items():
+                return event.get("payload")
+
+
+class AudioClient(_Client):
+    def receive(self):
+        """The next packet. One without PCM marks a discontinuity."""
+        *kind, frames, sequence = struct.unpack("<4sHBBIIQ", self._read(24))
+        assert kind == [b"ARFA", 1, 0, 2, 44100] and frames <= 65536, (kind, frames)
+        return AudioPacket(sequence, self._read(frames * 4))
+
+
+class Engine:
+    """`corvane serve`. With `session` it has an audio socket and a cache folder, and so talks to Spotify."""
+
+    def __init__(self, sandbox, *arguments, session=True, env=None):
+        self._sandbox = sandbox
+        self.control_path = sandbox.runtime / "control.sock"
+        self.audio_path = sandbox.runtime / "audio.sock"
+        self.cache = sandbox.folder("cache")
+        if session:
+            arguments += ("--audio-socket", self.audio_path, "--cache-dir", self.cache)
+        self.process = sandbox.start(CORVANE, "serve", "--control-socket", self.control_path, *arguments,
+                                     env={"CORVANE_LOG": "debug", **(env or {})})
+
+    def connect(self):
+        return self._keep(ControlClient(self.control_path))
+
+    def connect_audio(self):
+        """Returns once the engine has made the connection its consumer."""
+        def consumers():
+            return self.process.log.count("audio consumer connected")
+
+        before = consumers()
+        client = self._keep(AudioClient(self.audio_path))
+        wait_for(lambda: consumers() > before, "the audio consumer to be accepted")
+        return client
+
+    def _keep(self, client):
+        self._sandbox.callback(client.close)
+        return client
