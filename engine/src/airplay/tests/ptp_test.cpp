@@ -1,0 +1,85 @@
+#include "airplay/tests/support.h"
+
+namespace corvane::airplay {
+namespace {
+
+using namespace std::chrono_literals;
+using enum ClockChoice::Reason;
+
+class ClockTrackerTest : public testing::Test {
+protected:
+    bool hear(const Datagram& datagram, Duration at = {}) { return tracker.ingest(datagram.bytes(), "a", start + at); }
+
+    void hear_syncs(ClockIdentity source, int count) {
+        while (count-- > 0) {
+            hear({.source = source});
+        }
+    }
+
+    const Instant start{1000s};
+    ClockTracker tracker;
+};
+
+TEST(PtpMessage, ShortAndForeignDatagramsAreIgnored) {
+    const std::pair<Datagram, std::size_t> shortest[] = {
+        {{.two_step = true}, 34}, {{}, 44}, {{.type = Datagram::FollowUp}, 44}, {{.type = Datagram::Announce}, 61}};
+    for (const auto& [datagram, length] : shortest) {
+        EXPECT_TRUE(PtpMessage::parse(base::ByteView(datagram.bytes()).first(length)));
+        EXPECT_FALSE(PtpMessage::parse(base::ByteView(datagram.bytes()).first(length - 1)));
+    }
+    for (const auto& datagram : {Datagram{.version = 1}, {.type = Datagram::DelayRequest}, {.seconds = 1ULL << 40}}) {
+        EXPECT_FALSE(PtpMessage::parse(datagram.bytes()));
+    }
+}
+
+TEST_F(ClockTrackerTest, TheFastestRecentSampleSetsTheTime) {
+    hear({.seconds = 50, .nanoseconds = 100});
+    hear({.seconds = 51, .nanoseconds = 250}, 1s);
+    EXPECT_EQ(tracker.time_at(1, start), std::nullopt);
+    hear({.seconds = 52, .nanoseconds = 180}, 2s);
+    EXPECT_EQ(tracker.time_at(1, start + 10s), 60'000'000'250U);
+    EXPECT_EQ(tracker.lateness(1)->median, 70ns);
+    EXPECT_EQ(tracker.lateness(1)->maximum, 150ns);
+
+    hear({.seconds = 56}, 6s);
+    EXPECT_EQ(tracker.time_at(1, start + 10s), 60'000'000'180U);
+    for (int i = 0; i < 127; ++i) {
+        hear({.seconds = 56}, 6s);
+    }
+    EXPECT_EQ(tracker.time_at(1, start + 10s), 60'000'000'000U);
+}
+
+TEST_F(ClockTrackerTest, AFollowUpIsTimedByItsOwnSync) {
+    for (std::uint16_t sequence = 1; sequence <= 3; ++sequence) {
+        EXPECT_FALSE(hear({.two_step = true, .sequence = sequence}));
+        EXPECT_FALSE(hear({.type = Datagram::FollowUp, .sequence = 9, .seconds = 99}));
+        EXPECT_TRUE(hear({.type = Datagram::FollowUp, .sequence = sequence, .seconds = 50}, 1s));
+        EXPECT_FALSE(hear({.type = Datagram::FollowUp, .sequence = sequence, .seconds = 99}));
+    }
+    EXPECT_EQ(tracker.time_at(1, start), 50'000'000'000U);
+    EXPECT_EQ(tracker.describe(), "heard 0000000000000001 from a x3; grandmaster none announced");
+}
+
+TEST_F(ClockTrackerTest, AnotherClockIsChosenOnlyAfterTheReceiversOwnHadItsChance) {
+    hear_syncs(1, 2);
+    EXPECT_EQ(tracker.choose(1, start), std::nullopt);
+    hear_syncs(2, 3);
+    hear_syncs(3, 5);
+    hear_syncs(4, 5);
+    EXPECT_EQ(tracker.choose(1, start + 1s), std::nullopt);
+    EXPECT_EQ(tracker.choose(1, start + 1749ms), std::nullopt);
+    EXPECT_EQ(tracker.choose(1, start + 1750ms), (ClockChoice{4, MostHeard}));
+    hear({.type = Datagram::Announce, .grandmaster = 2});
+    EXPECT_EQ(tracker.choose(1, start + 2s), (ClockChoice{2, Grandmaster}));
+    hear_syncs(1, 1);
+    EXPECT_EQ(tracker.choose(1, start), (ClockChoice{1, ReceiversOwn}));
+}
+
+TEST_F(ClockTrackerTest, ASeventeenthClockIsNotTracked) {
+    for (ClockIdentity source = 1; source <= 17; ++source) {
+        EXPECT_EQ(hear({.source = source}), source <= 16);
+    }
+}
+
+} // namespace
+} // namespace corvane::airplay

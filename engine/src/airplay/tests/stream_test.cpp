@@ -1,0 +1,227 @@
+#include "airplay/describe.h"
+#include "airplay/pump.h"
+#include "airplay/tests/support.h"
+
+#include <thread>
+
+namespace corvane::airplay {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using Turn = Pump::Turn;
+
+constexpr NetworkTime second = 1'000'000'000;
+
+TEST(Timeline, PositionsSurviveWrappingAndWeeksOfPlay) {
+    EXPECT_EQ((Position{65'535, UINT32_MAX - 51}.after(1)), (Position{0, 300}));
+
+    constexpr std::uint64_t weeks = 3'000'000;
+    const auto frames = static_cast<std::uint32_t>(weeks * sample_rate);
+    const Timeline timeline{.anchor_rtp_time = 100, .anchor_time = second, .next = {0, frames + 600}};
+    EXPECT_EQ(timeline.ahead(second + weeks * second), 500);
+    EXPECT_EQ(timeline.heard(second - 1), 100U);
+    EXPECT_EQ(timeline.time_of(100U - sample_rate / 2), second / 2);
+    EXPECT_EQ(timeline.time_of(100U - 2 * sample_rate), std::nullopt);
+}
+
+/// Takes the pump's turns by hand, with the receivers anchored at one second where a test says so.
+class PumpTest : public testing::Test {
+protected:
+    PumpTest() : PumpTest(connected_pair()) {}
+    explicit PumpTest(std::pair<TcpStream, TcpStream> ends)
+        : receiver(std::move(ends.second)), pump(session, timeline, reports, one_leg(std::move(ends.first))) {}
+
+    static std::vector<DataLeg> one_leg(TcpStream connection) {
+        std::vector<DataLeg> legs;
+        legs.push_back({"den", Cipher(Key{}), std::move(connection)});
+        return legs;
+    }
+
+    void push(std::uint8_t fill, std::uint64_t generation = 0) {
+        session.queue->push({generation, Bytes(packet_bytes, fill)});
+    }
+
+    void anchor_with_packets_in_flight(std::uint64_t packets) {
+        timeline.update([&](Timeline& state) {
+            state.anchor_time = second;
+            state.next = stream_start.after(packets);
+        });
+    }
+
+    /// Turns until the pump has nothing left to do, and returns what each packet was filled with.
+    std::vector<int> sent() {
+        std::vector<int> fills;
+        for (int turns = 0; turns < 4; ++turns) {
+            if (pump.turn(second) == Turn::Sent) {
+                base::ByteArray<1450> record;
+                EXPECT_EQ(receiver.read_some(record, now() + 20s), record.size());
+                const ByteView view(record);
+                fills.push_back(Cipher(Key{}).open(view.last<8>(), view.subspan(6, 8), view.subspan(14, 1428))->at(9) /
+                                2);
+            }
+        }
+        return fills;
+    }
+
+    SessionContext session{.timing = {.audio_write = 20ms}};
+    Controls& controls = *session.controls;
+    SharedTimeline timeline;
+    ReportQueue reports;
+    TcpStream receiver;
+    Pump pump;
+};
+
+TEST_F(PumpTest, StaysAtMostTwoSecondsAhead) {
+    anchor_with_packets_in_flight(249);
+    push(1);
+    push(2);
+    EXPECT_THAT(sent(), ElementsAre(1));
+    EXPECT_EQ(pump.turn(second + second / 100), Turn::Sent);
+}
+
+TEST_F(PumpTest, FillsWithSilenceOnlyWhenPlayingReceiversAreAboutToRunDry) {
+    EXPECT_THAT(sent(), IsEmpty());
+    anchor_with_packets_in_flight(61);
+    controls.draining = true;
+    EXPECT_THAT(sent(), IsEmpty());
+    controls.draining = false;
+    EXPECT_THAT(sent(), ElementsAre(0, 0));
+    EXPECT_EQ(session.stats.underruns, 2U);
+    EXPECT_EQ(timeline.read().taken, 0U);
+}
+
+TEST_F(PumpTest, MutedAudioKeepsItsTime) {
+    controls.muted = true;
+    push(1);
+    EXPECT_THAT(sent(), ElementsAre(0));
+    EXPECT_EQ(timeline.read().next, stream_start.after(1));
+}
+
+TEST_F(PumpTest, ADiscontinuityDropsTheOldAudioAndNoneOfTheNew) {
+    push(1);
+    controls.discontinuity();
+    push(2, 1);
+    EXPECT_THAT(sent(), ElementsAre(2));
+    EXPECT_EQ(reports.try_pop(), (Report{Report::Kind::Flushed, stream_start}));
+
+    push(3, 0);
+    push(4, 1);
+    EXPECT_THAT(sent(), ElementsAre(4));
+    EXPECT_EQ(session.stats.flushed, 2U);
+    EXPECT_EQ(timeline.read().taken, 4U);
+}
+
+TEST_F(PumpTest, AFlushAloneDropsAllThatIsQueued) {
+    push(1);
+    push(2);
+    controls.flush = true;
+    EXPECT_THAT(sent(), IsEmpty());
+    push(3);
+    EXPECT_THAT(sent(), ElementsAre(3));
+}
+
+TEST_F(PumpTest, FallingBehindIsReportedOnceForEachAnchor) {
+    anchor_with_packets_in_flight(10);
+    push(1);
+    EXPECT_EQ(pump.turn(2 * second), Turn::MustWait);
+    EXPECT_EQ(pump.turn(3 * second), Turn::MustWait);
+    EXPECT_EQ(reports.try_pop(), (Report{Report::Kind::Behind, stream_start.after(10)}));
+    EXPECT_EQ(reports.try_pop(), std::nullopt);
+
+    timeline.update([](Timeline& state) { state.anchor_time = 4 * second; });
+    EXPECT_EQ(pump.turn(5 * second), Turn::MustWait);
+    EXPECT_TRUE(reports.try_pop());
+}
+
+TEST_F(PumpTest, AReceiverThatTakesNothingEndsTheStreamAndFreesTheProducer) {
+    // More than any socket holds may be sent before the limit on audio in flight applies.
+    timeline.update([](Timeline& state) { state.anchor_rtp_time += 1'000'000'000; });
+    const std::jthread producer([this] {
+        while (session.queue->push({0, Bytes(packet_bytes)})) {
+        }
+    });
+    pump.run({std::make_shared<ClockTracker>(), 1});
+    EXPECT_TRUE(session.stats.stopped);
+    EXPECT_TRUE(reports.closed());
+}
+
+/// Its clock reads 1.3 s at `start`.
+class ConductorTest : public testing::Test, Receivers {
+protected:
+    ConductorTest() {
+        for (int i = 0; i < 3; ++i) {
+            tracker->ingest(Datagram{.source = clock, .seconds = 1, .nanoseconds = 300'000'000}.bytes(), "", start);
+        }
+    }
+
+    Result<void, std::string> command(std::string_view method, const plist::Value& body) override {
+        commands.push_back(fmt::format("{} {}", method, describe_reply(*body.as<plist::Dictionary>())));
+        return refusing ? fail(std::string("den answered 403")) : Result<void, std::string>();
+    }
+
+    void sent_up_to(std::uint64_t packets) {
+        timeline.update([&](Timeline& state) { state.next = stream_start.after(packets); });
+    }
+
+    std::vector<std::string> decide(Duration elapsed) {
+        conductor.decide(start + elapsed);
+        return std::exchange(commands, {});
+    }
+
+    static constexpr ClockIdentity clock = UINT64_MAX;
+    const Instant start = now();
+    const std::shared_ptr<ClockTracker> tracker = std::make_shared<ClockTracker>();
+    bool refusing = false;
+    std::vector<std::string> commands;
+    SessionContext session{.timing = {}};
+    SharedTimeline timeline;
+    Conductor conductor{session, timeline, *this, {tracker, clock}};
+};
+
+TEST_F(ConductorTest, StartsOnceATenthOfASecondIsSentAndNothingHoldsIt) {
+    sent_up_to(12);
+    EXPECT_THAT(decide(0s), IsEmpty());
+    sent_up_to(13);
+    session.controls->hold = true;
+    EXPECT_THAT(decide(0s), IsEmpty());
+    session.controls->hold = false;
+    EXPECT_THAT(decide(0s), ElementsAre("SETRATEANCHORTIME networkTimeFlags=0 networkTimeFrac=9223372036854775808 "
+                                        "networkTimeSecs=1 networkTimeTimelineID=18446744073709551615 rate=1 "
+                                        "rtpTime=176400"));
+    EXPECT_THAT(decide(1s), IsEmpty());
+}
+
+TEST_F(ConductorTest, ResumesWhereThePauseFellAndRestartsWhereAFlushDid) {
+    sent_up_to(250);
+    decide(0s);
+    session.controls->paused = true;
+    EXPECT_THAT(decide(1200ms), ElementsAre("SETRATEANCHORTIME rate=0"));
+    session.controls->paused = false;
+    EXPECT_THAT(decide(5600ms), ElementsAre(HasSubstr("rtpTime=220500")));
+    EXPECT_EQ(timeline.read().anchor_time, 7 * second);
+
+    conductor.handle({Report::Kind::Flushed, stream_start.after(250)});
+    EXPECT_THAT(decide(6s), ElementsAre("FLUSHBUFFERED flushUntilSeq=250 flushUntilTS=264400"));
+    sent_up_to(263);
+    EXPECT_THAT(decide(6500ms), ElementsAre(HasSubstr("rtpTime=264400")));
+    EXPECT_EQ(timeline.read().anchor_time, 8 * second);
+}
+
+TEST_F(ConductorTest, ARefusedStartIsTriedAgainAfterASecond) {
+    sent_up_to(13);
+    refusing = true;
+    EXPECT_EQ(decide(0s).size(), 1U);
+    EXPECT_FALSE(timeline.read().anchored());
+    EXPECT_EQ(session.stats.refused, 1U);
+
+    refusing = false;
+    EXPECT_THAT(decide(999ms), IsEmpty());
+    EXPECT_EQ(decide(now() - start + 1s).size(), 1U);
+    EXPECT_TRUE(timeline.read().anchored());
+}
+
+} // namespace
+} // namespace corvane::airplay
