@@ -15,7 +15,8 @@ namespace larkmoor {
 template <typename Self, typename... Cases>
 class OneOf {
 public:
-    OneOf() = default;
+    // Public, so that `Self` can inherit the constructors without being a friend.
+    OneOf() = default; // NOLINT(bugprone-crtp-constructor-accessibility)
 
     template <typename Case>
         requires(std::same_as<Case, Cases> || ...)

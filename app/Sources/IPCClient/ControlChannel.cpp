@@ -53,7 +53,7 @@ std::expected<void, ControlChannel::ChannelError> ControlChannel::connect(const 
     writable_ = std::make_unique<QSocketNotifier>(socket_.get(), QSocketNotifier::Write);
     writable_->setEnabled(false);
     // A connection that has broken meanwhile is for the reading side to report.
-    QObject::connect(writable_.get(), &QSocketNotifier::activated, [this] { writePending(); });
+    QObject::connect(writable_.get(), &QSocketNotifier::activated, [this] { std::ignore = writePending(); });
     state_ = State::Connected{};
     qCInfo(Log::controlIPC, "control channel connected");
     return {};

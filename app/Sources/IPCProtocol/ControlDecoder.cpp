@@ -135,7 +135,8 @@ Reading spotifyEvent(const QString& type, const PayloadBox& payload) {
     }
     if (type == u"spotify.auth_required") {
         const PayloadBox url = payload[u"verification_url"];
-        return url.isString() ? requiring<Event::AuthRequired>(httpsURL(url)) : Event::AuthRequired{};
+        const auto secure = httpsURL(url);
+        return secure || !url.isString() ? Reading(Event::AuthRequired{secure}) : std::nullopt;
     }
     return Event::Unknown{type};
 }

@@ -122,7 +122,7 @@ TEST_F(CastoraSupervisorTest, ForwardsEventsAndARefusedLoginButNoReplies) {
 TEST_F(CastoraSupervisorTest, AMissingProgramFailsOnceAndForGood) {
     supervise(folder.filePath("absent"));
     EXPECT_EQ(await(supervisor->start()), std::unexpected(CorvaneError::HelperMissing{}));
-    await(supervisor->start());
+    EXPECT_TRUE(await(supervisor->start()));
     EXPECT_THAT(events->take(), ElementsAre(failure(CorvaneError::HelperMissing{})));
     EXPECT_EQ(supervisor->runState(), RunState::Failed{CorvaneError::HelperMissing{}});
 }

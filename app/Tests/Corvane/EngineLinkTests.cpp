@@ -72,7 +72,7 @@ TEST_F(EngineLink, TheEngineAcceptsEveryCommandAndItsRepliesDecode) {
     }
     ASSERT_TRUE(endings.waitFor(ControlChannel::State::Disconnected{}));
 
-    std::set<std::optional<std::uint64_t>> answered;
+    std::set<std::uint64_t> answered;
     for (const ControlEvent& event : received.values()) {
         if (const auto* acknowledgement = event.as<ControlEvent::CommandAcknowledged>()) {
             answered.insert(acknowledgement->requestID.value());
