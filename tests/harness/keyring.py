@@ -43,5 +43,8 @@ class Keyring:
         lines = self._tool("search", "--all", attributes=attributes).stdout.splitlines()
         return sorted(line.removeprefix("label = ") for line in lines if line.startswith("label = "))
 
-    def store(self, secret, **attributes):
-        self._tool("store", "--label=planted", attributes=attributes, input=secret)
+    def lock(self):
+        """With no prompter on the bus, only a restart unlocks it."""
+        self._sandbox.run(*self._wrapper, "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                          "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                          "array:objpath:/org/freedesktop/secrets/collection/login")

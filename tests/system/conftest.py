@@ -4,7 +4,9 @@ import pytest
 
 from harness import Sandbox
 from harness.desktop import Bus, Display
+from harness.keyring import Keyring
 from harness.web_driver import WebDriver
+from peers.airplay import Speakers
 from peers.spotify import SpotifyService
 
 SANITIZER_REPORT = re.compile(r"(ERROR|WARNING): \w+Sanitizer|: runtime error: ")
@@ -62,6 +64,19 @@ def core(sandbox, spotify):
     yield driver
     assert driver.process.returncode is not None or driver.quit() == 0
     assert "secret" not in driver.process.log
+
+
+@pytest.fixture
+def speakers(sandbox):
+    """Starts stand-in AirPlay receivers. A violation at any of them fails the test."""
+    speakers = Speakers(sandbox)
+    yield speakers
+    assert not speakers.violations, "\n".join(speakers.violations)
+
+
+@pytest.fixture
+def keyring(sandbox, session_bus):
+    return Keyring(sandbox, session_bus)
 
 
 @pytest.fixture

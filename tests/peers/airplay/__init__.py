@@ -1,16 +1,14 @@
 """A strict AirPlay 2 receiver, written from the wire format.
 
-    receiver = sandbox.enter_context(Receiver(host.address, clock.identity, inside=host.entered))
-    ...
-    session = receiver.sessions[-1]
-    session.playout.heard(), session.volumes, session.report_volume(-12.5)
-    assert not receiver.violations
-
-`speakers.start_speaker` sets one up together with its host and its clock.
+    speakers = Speakers(sandbox)
+    receiver = speakers.add()
+    ...  # play to receiver.address
+    receiver.session.playout.heard(), receiver.session.volumes, receiver.session.report_volume(-12.5)
+    assert not speakers.violations
 """
 
 from .receiver import Receiver
-from .speakers import start_home_theater, start_speaker
+from .speakers import Speakers
 from .wire import Reply
 
-__all__ = ["Receiver", "Reply", "start_home_theater", "start_speaker"]
+__all__ = ["Receiver", "Reply", "Speakers"]

@@ -7,6 +7,7 @@ import tempfile
 RATE = 44100
 PACKET_FRAMES = 352
 FRAME_BYTES = 4
+PACKET_BYTES = PACKET_FRAMES * FRAME_BYTES
 _COOKIE = bytes.fromhex("00000160 00 10 28 0a 0e 02 00ff 00000000 00000000 0000ac44")
 
 
@@ -28,6 +29,12 @@ def decode(frames):
         caf.flush()
         result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", caf.name, "-f", "s16le", "-"],
                                 capture_output=True)
-    if result.returncode or result.stderr or len(result.stdout) != len(frames) * PACKET_FRAMES * FRAME_BYTES:
+    if result.returncode or result.stderr or len(result.stdout) != len(frames) * PACKET_BYTES:
         raise ValueError(f"ffmpeg rejects the audio: {result.stderr.decode()}")
     return result.stdout
+
+
+def without_silent_packets(pcm):
+    """A sender fills in whole packets of silence when its source is late, as it can be on a busy machine."""
+    packets = (pcm[at:at + PACKET_BYTES] for at in range(0, len(pcm), PACKET_BYTES))
+    return b"".join(packet for packet in packets if any(packet))

@@ -1,5 +1,3 @@
-"""Receivers as they stand in a home: each a host of its own, timed by a PTP master."""
-
 import uuid
 
 from harness.ptp import PtpMaster
@@ -7,20 +5,30 @@ from harness.ptp import PtpMaster
 from .receiver import Receiver
 
 
-def start_speaker(sandbox, clock=True, **options):
-    """A `Receiver` that also has the attributes `host` and `clock`, and ends with the sandbox."""
-    host = sandbox.add_host()
-    # The top bit is set, as in real identities, which makes signed and unsigned forms differ.
-    identity = 0x80A1B2FFFEC3D400 + int(host.address.split(".")[2])
-    receiver = sandbox.enter_context(Receiver(host.address, identity, inside=host.entered, **options))
-    receiver.host = host
-    receiver.clock = PtpMaster(sandbox, host, identity) if clock else None
-    return receiver
+class Speakers:
+    """Receivers as they stand in a home: each on a host of its own. They end with the sandbox."""
 
+    def __init__(self, sandbox):
+        self._sandbox = sandbox
+        self._receivers = []
 
-def start_home_theater(sandbox, members):
-    """The leader, then its members, which all follow the leader's clock."""
-    group = str(uuid.uuid4()).upper()
-    leader = start_speaker(sandbox, home_theater=group)
-    return [leader] + [start_speaker(sandbox, clock=False, home_theater=group, timeline=leader.clock_id)
-                       for _ in range(members)]
+    @property
+    def violations(self):
+        return [violation for receiver in self._receivers for violation in receiver.violations]
+
+    def add(self, clock=True, **options):
+        """A `Receiver` that also has the attributes `host` and `clock`, its PTP master."""
+        host = self._sandbox.add_host()
+        # The top bit is set, so that the signed and the unsigned form differ.
+        identity = 0x80A1B2FFFEC3D400 + len(self._receivers)
+        receiver = self._sandbox.enter_context(Receiver(host.address, identity, inside=host.entered, **options))
+        receiver.host = host
+        receiver.clock = PtpMaster(self._sandbox, host, identity) if clock else None
+        self._receivers.append(receiver)
+        return receiver
+
+    def add_home_theater(self, members):
+        """The leader, then its members, which all follow the leader's clock."""
+        group = str(uuid.uuid4()).upper()
+        leader = self.add(home_theater=group)
+        return [leader] + [self.add(clock=False, home_theater=group, timeline=leader.clock_id) for _ in range(members)]

@@ -1,0 +1,139 @@
+"""Whatever a receiver or the machine does wrong, the application learns the cause and the engine goes on."""
+
+import socket
+
+import pytest
+
+from harness import wait_for
+from harness.engine import CORVANE, Engine
+from peers.airplay import Reply, tlv8
+
+
+@pytest.fixture
+def engine(sandbox):
+    return Engine(sandbox, session=False)
+
+
+@pytest.fixture
+def control(engine):
+    return engine.connect()
+
+
+def select(control, receiver, **options):
+    return control.command("select_output", kind="airplay", host=receiver.address, name="Den", **options)
+
+
+def failure(control, receiver, **options):
+    assert select(control, receiver, **options)["payload"]["code"] == "airplay_failed"
+    event = control.expect("output.failed", kind="airplay", name="Den")
+    return event["cause"], event["reason"]
+
+
+def setting(**fields):
+    return lambda reply: vars(reply).update(fields)
+
+
+def raw(text):
+    return setting(raw=text.encode())
+
+
+def misshapen(what):
+    return f"reply for {what} was not the expected plist shape"
+
+
+BAD_REPLIES = [
+    ("pair-setup M1", setting(status=500), "receiver returned 500 for pair-setup M1"),
+    ("pair-setup M1", setting(body=tlv8.encode({tlv8.ERROR: b"\x07"})), "receiver rejected pairing with error code 7"),
+    ("pair-setup M1", setting(body=b""), "pair-setup reply is missing salt"),
+    ("pair-setup M1", raw("hello\r\n\r\n"), "rtsp: malformed response head"),
+    ("pair-setup M3", setting(body=tlv8.encode({tlv8.PROOF: bytes(64)})), "srp: server proof did not verify"),
+    ("pair-setup M3", setting(trailer=b"RTSP/1.0 200 OK\r\n\r\n"),
+     "rtsp: receiver sent unencrypted data ahead of the encrypted channel"),
+    ("SETUP stage 1", setting(bad_tag=True), "rtsp: crypto: frame decryption failed"),
+    ("SETUP stage 1", raw("RTSP/1.0 200 OK\r\nContent-Length: 524289\r\n\r\n"),
+     "rtsp: response body of 524289 bytes exceeds the 524288 limit"),
+    ("SETUP stage 1", setting(body=b"bplist00 and no more"), "rtsp: plist: unexpected end of data"),
+    ("SETUP stage 1", setting(body=[]), misshapen("SETUP stage 1")),
+    ("SETUP stage 1", lambda reply: reply.body.update(eventPort=reply.body["eventPort"] + 2**16), misshapen("eventPort")),
+    ("SETUP stage 1", lambda reply: reply.body.update(eventPort=1), "io: Connection refused"),
+    ("SETUP stage 1", lambda reply: reply.body.update(timingPeerInfo={}), misshapen("timingPeerInfo.ClockID")),
+    ("SETUP stage 2", setting(body={"streams": []}), misshapen("streams[0]")),
+    ("SETUP stage 2", setting(body={"streams": [{"dataPort": -1}]}), misshapen("dataPort")),
+    ("RECORD", setting(status=453), "receiver returned 453 for RECORD"),
+]
+
+
+def test_bad_replies(control, speakers):
+    receiver = speakers.add()
+    for step, tamper, reason in BAD_REPLIES:
+        receiver.tamper = {step: tamper}
+        assert failure(control, receiver) == ("unreachable", reason)
+    receiver.tamper = {"pair-setup M1": lambda _: Reply(403)}
+    assert failure(control, receiver) == ("access_restricted", "receiver forbids this sender (RTSP 403 to pair-setup M1)")
+    receiver.tamper = {"RECORD": lambda _: receiver.hang_up()}
+    assert failure(control, receiver) == ("unreachable", "rtsp: connection closed by receiver")
+    assert "TEARDOWN" not in receiver.steps
+
+    receiver.tamper = {}
+    assert select(control, receiver)["type"] == "engine.ack"
+
+
+def test_a_clock_port_that_is_held_is_taken_once_it_is_free(engine, control, speakers):
+    receiver = speakers.add()
+    with socket.socket(type=socket.SOCK_DGRAM) as holder:
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        holder.bind(("", 320))
+        assert failure(control, receiver)[0] == "clock_ports_busy"
+        assert not receiver.steps
+    assert select(control, receiver)["type"] == "engine.ack"
+    assert engine.process.log.count("UDP 320 is held by another process") == 1
+
+
+def test_no_clock(control, speakers):
+    receiver = speakers.add(clock=False)
+    assert failure(control, receiver) == ("unreachable", "PTP clock did not lock within 5s")
+    assert receiver.session.torn_down
+
+
+def test_a_member_that_cannot_be_joined_ends_the_whole_home_theater(control, speakers):
+    leader, first, second = speakers.add_home_theater(2)
+    second.close()
+    assert failure(control, leader, members=[first.address, second.address]) == (
+        "unreachable",
+        f"{second.address}, which plays for this receiver, could not be joined: rtsp: io: Connection refused")
+    assert leader.session.torn_down and first.session.torn_down
+
+
+def test_a_host_that_swallows_the_connection_attempt(sandbox, control, speakers):
+    receiver = speakers.add(clock=False)
+    sandbox.run("ip", "neighbour", "replace", receiver.address, "lladdr", "02:00:00:00:00:99", "dev", receiver.host.link)
+    assert failure(control, receiver) == ("unreachable", "rtsp: io: Connection timed out")
+
+
+def stop_answering_before_the_first_anchor(receiver):
+    receiver.tamper["SETRATEANCHORTIME"] = lambda _: receiver.answering.clear()
+
+
+def stop_taking_audio(receiver):
+    receiver.taking_audio.clear()
+
+
+def die_while_playing(receiver):
+    wait_for(lambda: receiver.session and receiver.session.playout and receiver.session.playout.playing, "playback")
+    receiver.close()
+
+
+@pytest.mark.parametrize("misbehave, complaint", [
+    (stop_answering_before_the_first_anchor, "keep-alive failed: io: Connection timed out"),
+    (stop_taking_audio, "stopped taking audio: Connection timed out"),
+    (die_while_playing, "stopped taking audio|keep-alive failed"),
+], ids=lambda value: getattr(value, "__name__", ""))
+def test_a_receiver_that_stalls_or_dies_frees_the_producer(sandbox, speakers, misbehave, complaint):
+    # Megabytes of socket buffer would only put the stall off.
+    sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
+    receiver = speakers.add()
+    probe = sandbox.start(CORVANE, "airplay-probe", "--host", receiver.address, "--seconds", 3600)
+    misbehave(receiver)
+    assert probe.wait(60) == 1
+    probe.wait_for_log(complaint)
+    assert "running=false" in probe.log and "airplay probe failed: the audio stream stopped" in probe.log

@@ -1,0 +1,203 @@
+"""Pairing with a code, kept in a real Secret Service."""
+
+import json
+import os
+import shutil
+
+import pytest
+
+from harness.engine import CORVANE, Engine
+from harness.keyring import Keyring
+from peers.airplay import Reply, tlv8
+from peers.airplay.pairing import Identity
+
+SERVICE = "dev.larkmoor.bridge.airplay-pairing"
+CODE = "4821"
+NEEDS_CODE = "receiver requires a pairing code (RTSP 470 to pair-setup)"
+REVOKED = "receiver no longer recognises this Mac's pairing and asks for a code again"
+
+
+class Terminal:
+    """Runs the commands against one receiver; each returns all that it printed."""
+
+    def __init__(self, sandbox, receiver, program=(CORVANE,)):
+        self._sandbox, self._receiver, self._program = sandbox, receiver, program
+
+    def _run(self, command, *options, status, typed=""):
+        result = self._sandbox.run(*self._program, command, "--host", self._receiver.address, *options,
+                                   input=typed, check=False)
+        assert result.returncode == status and "Sanitizer" not in result.stderr, result.stderr
+        return result.stdout + result.stderr
+
+    def pair(self, typed=CODE, status=0):
+        return self._run("airplay-pair", typed=typed + "\n", status=status)
+
+    def unpair(self, status=0):
+        return self._run("airplay-unpair", status=status)
+
+    def probe(self, seconds=0, status=0):
+        return self._run("airplay-probe", "--seconds", seconds, status=status)
+
+
+@pytest.fixture
+def receiver(speakers):
+    return speakers.add(code=CODE)
+
+
+@pytest.fixture
+def terminal(sandbox, receiver):
+    return Terminal(sandbox, receiver)
+
+
+def stored(keyring, receiver):
+    return keyring.lookup(service=SERVICE, account=f"receiver:{receiver.identity.identifier}")
+
+
+def changing(kind, change):
+    """Changes one item of a pairing reply; None removes it."""
+    def tamper(reply):
+        items = tlv8.decode(reply.body)
+        items[kind] = change(items[kind])
+        reply.body = tlv8.encode({kind: value for kind, value in items.items() if value is not None})
+    return tamper
+
+
+def flip_a_bit(value):
+    return value[:-1] + bytes([value[-1] ^ 1])
+
+
+def test_a_pairing_from_the_first_demand_to_unpairing(sandbox, keyring, receiver, terminal):
+    identifier = receiver.identity.identifier
+    assert NEEDS_CODE in terminal.probe(status=1)
+    assert "a code is four to eight digits" in terminal.pair("48 21", status=1)
+    assert "the code is not the one the receiver is showing" in terminal.pair("0000", status=1)
+    assert keyring.labels(service=SERVICE) == []
+
+    assert f"paired with {receiver.address} ({identifier})\n" in terminal.pair(f" {CODE} ")
+    assert json.loads(stored(keyring, receiver)) == {
+        "v": 1, "identifier": identifier.encode().hex(), "public_key": receiver.identity.public_key.hex(),
+        "name": receiver.address}
+    controller = keyring.lookup(service=SERVICE, account="controller")
+    seed = json.loads(controller)["seed"]
+    on_disk = b"".join(path.read_bytes() for path in sandbox.root.rglob("*") if path.is_file())
+    assert seed.encode() not in on_disk and bytes.fromhex(seed) not in on_disk
+
+    keyring.restart()
+    assert "verified this Mac's pairing" in terminal.probe(seconds=1)
+    assert receiver.session.playout.heard_frames > 0
+
+    terminal.pair()
+    assert keyring.labels(service=SERVICE) == ["Larkmoor AirPlay pairing identity",
+                                               f"Larkmoor AirPlay pairing: {receiver.address}"]
+    for _ in range(2):
+        assert f"forgot the pairing with {receiver.address} ({identifier})\n" in terminal.unpair()
+    assert stored(keyring, receiver) is None
+    assert keyring.lookup(service=SERVICE, account="controller") == controller
+    assert NEEDS_CODE in terminal.probe(status=1)
+
+
+def test_a_pairing_that_no_longer_holds_is_forgotten(keyring, receiver, terminal):
+    identity = receiver.identity
+    for undo in (identity.controllers.clear, lambda: setattr(identity, "key", Identity().key)):
+        terminal.pair()
+        undo()
+        assert REVOKED in terminal.probe(status=1)
+        assert stored(keyring, receiver) is None
+
+
+def test_a_garbled_verification_keeps_the_pairing(keyring, receiver, terminal):
+    terminal.pair()
+    for tamper, text in [
+        (changing(tlv8.PUBLIC_KEY, lambda key: key[:31]), "pair-verify M2 is missing its public key"),
+        (changing(tlv8.PUBLIC_KEY, lambda _: bytes(32)), "the receiver offered an unusable key"),
+        (changing(tlv8.ENCRYPTED, flip_a_bit), "a pairing message could not be decrypted"),
+        (lambda _: Reply(503), "receiver returned 503 for pair-verify M2"),
+    ]:
+        receiver.tamper = {"pair-verify M1": tamper}
+        assert f"airplay probe failed: pairing: {text}" in terminal.probe(status=1)
+    assert stored(keyring, receiver)
+
+
+def test_a_receiver_that_fails_to_prove_itself_is_not_stored(keyring, receiver, terminal):
+    for step, tamper, text in [
+        ("POST /pair-pin-start", lambda _: Reply(403), "receiver would not show a code (RTSP 403 to pair-pin-start)"),
+        ("pair-setup M1", changing(tlv8.SALT, lambda _: None), "pair-setup M2 is missing its salt"),
+        ("pair-setup M3", changing(tlv8.PROOF, flip_a_bit), "srp: server proof did not verify"),
+        ("pair-setup M3", lambda _: receiver.hang_up(), "the pairing session ended before the code arrived"),
+        ("pair-setup M5", changing(tlv8.ENCRYPTED, flip_a_bit), "a pairing message could not be decrypted"),
+    ]:
+        receiver.tamper = {step: tamper}
+        assert f"airplay pairing failed: {text}" in terminal.pair(status=1)
+    assert stored(keyring, receiver) is None
+
+
+def test_a_locked_keyring_is_an_error_and_loses_nothing(keyring, receiver, terminal):
+    terminal.pair()
+    before = keyring.lookup(service=SERVICE, account="controller"), stored(keyring, receiver)
+    keyring.lock()
+    assert "airplay pairing failed: keychain: " in terminal.pair(status=1)
+    assert "airplay unpairing failed: keychain: " in terminal.unpair(status=1)
+    keyring.restart()
+    assert (keyring.lookup(service=SERVICE, account="controller"), stored(keyring, receiver)) == before
+
+
+@pytest.mark.parametrize("bus", [False, True], ids=["no bus", "empty bus"])
+def test_without_a_secret_service_only_transient_pairing_works(request, sandbox, receiver, terminal, bus):
+    if bus:
+        request.getfixturevalue("session_bus")
+    assert "airplay pairing failed: keychain: no Secret Service is available" in terminal.pair(status=1)
+    assert "pair-setup M5" not in receiver.steps and not any(sandbox.home.iterdir())
+    assert NEEDS_CODE in terminal.probe(status=1)
+    receiver.code = None
+    terminal.probe()
+
+
+def test_the_application_pairs_through_the_control_channel(sandbox, keyring, receiver):
+    target = {"host": receiver.address, "name": "Küche"}
+    engine = Engine(sandbox, session=False)
+    control = engine.connect()
+    control.command("select_output", kind="airplay", **target)
+    control.expect("output.failed", cause="pairing_required")
+
+    for code, event, fields in [("0000", "output.pairing_failed", {"cause": "wrong_code"}), (CODE, "output.paired", {})]:
+        control.command("pair_output", **target)
+        control.expect("output.pairing_code_shown", name="Küche")
+        control.command("submit_pairing_code", code=code)
+        control.expect(event, name="Küche", **fields)
+    assert "Larkmoor AirPlay pairing: Küche" in keyring.labels(service=SERVICE)
+
+    control.command("pair_output", **target)
+    control.command("cancel_pairing")
+    assert control.command("submit_pairing_code", code=CODE)["payload"]["code"] == "no_pairing"
+
+    engine.process.stop()
+    control = Engine(sandbox, session=False).connect()
+    control.command("select_output", kind="airplay", **target)
+    control.expect("output.changed", kind="airplay", name="Küche")
+    assert "pair-verify M3" in receiver.steps
+
+
+def has_other_users():
+    with open("/proc/self/uid_map") as ranges:
+        return sum(int(line.split()[2]) for line in ranges) > 65534
+
+
+@pytest.mark.skipif(not has_other_users(), reason="only root can become another user")
+def test_an_ordinary_user_is_told_a_remedy_that_works_with_the_keyring(sandbox, session_bus, receiver):
+    nobody = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+    sandbox.root.chmod(0o755)
+    for folder in (sandbox.home, sandbox.runtime):
+        os.chown(folder, 65534, 65534)
+    program = shutil.copy(CORVANE, "/run/corvane")
+    Keyring(sandbox, session_bus, wrapper=nobody)
+    terminal = Terminal(sandbox, receiver, (*nobody, program))
+
+    refusal = terminal.probe(status=1)
+    assert "another process" not in refusal
+    sudo, *remedy = refusal.split("`")[1].split()
+    assert sudo == "sudo"
+    sandbox.run(*remedy)
+
+    terminal.pair()
+    assert "verified this Mac's pairing" in terminal.probe(seconds=1)
+    assert receiver.session.playout.heard_frames > 0
