@@ -14,6 +14,19 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+/// "ack", or the error's code.
+std::optional<QString> replyTo(std::uint64_t id, const std::vector<ControlEvent>& events) {
+    for (const ControlEvent& event : events) {
+        if (event == ControlEvent::CommandAcknowledged{id}) {
+            return "ack";
+        }
+        if (const auto* error = event.as<ControlEvent::EngineError>(); error && error->requestID == id) {
+            return error->code;
+        }
+    }
+    return std::nullopt;
+}
+
 /// Against the real engine, which has no credentials and no network.
 struct EngineLink : SupervisorFixture {
     QString binary = HelperLocation::locateBinary(qEnvironmentVariable("LARKMOOR_BIN")).value();
@@ -68,22 +81,16 @@ TEST_F(EngineLink, TheEngineAcceptsEveryCommandAndItsRepliesDecode) {
     Recorder received(channel.events());
     Recorder endings(channel.ended());
     for (const ControlCommand& command : commands) {
-        ASSERT_TRUE(channel.send(command));
+        const std::uint64_t id = channel.send(command).value();
+        std::optional<QString> reply;
+        ASSERT_TRUE(waitUntil([&] { return (reply = replyTo(id, received.values())).has_value(); }))
+            << command.wireType();
+        // The errors are those of a command that was understood, but finds no session or no receiver.
+        EXPECT_THAT(*reply, testing::AnyOf("ack", "no_session", "airplay_failed", "no_held_output", "pairing_failed",
+                                           "no_pairing"))
+            << command.wireType();
     }
     ASSERT_TRUE(endings.waitFor(ControlChannel::State::Disconnected{}));
-
-    std::set<std::uint64_t> answered;
-    for (const ControlEvent& event : received.values()) {
-        if (const auto* acknowledgement = event.as<ControlEvent::CommandAcknowledged>()) {
-            answered.insert(acknowledgement->requestID.value());
-        } else if (const auto* error = event.as<ControlEvent::EngineError>()) {
-            // Understood, but there is no session and no receiver.
-            EXPECT_THAT(error->code, testing::AnyOf("no_session", "airplay_failed", "no_held_output", "pairing_failed",
-                                                    "no_pairing"));
-            answered.insert(error->requestID.value());
-        }
-    }
-    EXPECT_EQ(answered.size(), std::size(commands));
     ASSERT_TRUE(received.values().front().is<ControlEvent::EngineReady>());
     EXPECT_NE(received.values().front().as<ControlEvent::EngineReady>()->helperVersion, "unknown");
     EXPECT_THAT(received.values(), testing::Contains(ControlEvent(ControlEvent::OutputChanged{"local", {}})));
