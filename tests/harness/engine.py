@@ -1,10 +1,14 @@
 """The engine under test, and the application's ends of its two sockets."""
 
 import collections
+import contextlib
 import itertools
 import json
 import socket
 import struct
+import threading
+
+import numpy
 
 from .sandbox import BUILD
 from .waiting import wait_for
@@ -80,6 +84,35 @@ class ControlClient(_Client):
 
 
 class AudioClient(_Client):
+    """Reads only when asked to, so the engine is held back in between."""
+
+    def __init__(self, path):
+        super().__init__(path)
+        self.marks = []  # How many frames `frames` had received before each discontinuity.
+        self._received = 0
+        self._unread = bytearray()
+
+    def frames(self, count):
+        """The next frames, as rows of two samples."""
+        while len(self._unread) < count * 4:
+            pcm = self.receive().pcm
+            if not pcm:
+                self.marks.append(self._received)
+            self._received += len(pcm) // 4
+            self._unread += pcm
+        taken, self._unread = self._unread[:count * 4], self._unread[count * 4:]
+        return numpy.frombuffer(taken, "<i2").reshape(-1, 2)
+
+    def drain(self):
+        """From now on takes everything as fast as it comes, and throws it away."""
+        def discard():
+            with contextlib.suppress(OSError):
+                while self.socket.recv(1 << 16):
+                    pass
+
+        self.socket.settimeout(None)
+        threading.Thread(target=discard, daemon=True).start()
+
     def receive(self):
         """The next packet. One without PCM marks a discontinuity."""
         *kind, frames, sequence = struct.unpack("<4sHBBIIQ", self._read(24))

@@ -44,6 +44,8 @@ Result<> send_all(const Consumer& consumer, base::ByteView bytes, int flags = 0)
 struct AudioWriter::Shared {
     const StreamFormat format;
     AudioTransportStats stats;
+    /// Held for a whole write: the player of a lost session may still be blocked in one when the next begins.
+    std::mutex turn;
     /// Guards what follows and the consumer's flags. Never held while blocked on the socket.
     std::mutex mutex;
     std::shared_ptr<Consumer> consumer;
@@ -104,6 +106,7 @@ Result<bool> AudioWriter::write_frames(base::ByteView pcm) const {
     if (pcm.empty()) {
         return true;
     }
+    const std::scoped_lock turn(shared_->turn);
     std::unique_lock lock(shared_->mutex);
     // A write that fails because its consumer was replaced goes to the new one instead.
     while (const auto consumer = shared_->consumer) {

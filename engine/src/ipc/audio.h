@@ -30,8 +30,8 @@ class AudioWriter {
 public:
     const StreamFormat& format() const;
 
-    /// Writes one packet, blocking until the consumer has taken it: the player's back-pressure. For
-    /// one thread at a time. False when there is no consumer and the frames were discarded.
+    /// Writes one packet, blocking until the consumer has taken it: the player's back-pressure.
+    /// False when there is no consumer and the frames were discarded.
     base::Result<bool> write_frames(base::ByteView pcm) const;
 
     /// Tells the consumer that what it holds is obsolete. Safe from any thread and never blocks: if the

@@ -9,6 +9,7 @@
 #include "serve/output_control.h"
 #include "serve/pairing_flow.h"
 #include "serve/session_handles.h"
+#include "spotify/session_task.h"
 
 namespace corvane {
 namespace {
@@ -45,12 +46,19 @@ std::optional<EngineCommand> to_engine_command(const Command& command) {
                       command.value);
 }
 
-SessionHandles start_session(const ipc::AudioWriter& writer) {
+SessionHandles start_session(std::optional<spotify::SessionTask>& task, spotify::SessionOptions options,
+                             const ipc::AudioWriter& writer, std::shared_ptr<audio::OutputRouter> router) {
     auto events = base::make_channel<Envelope>();
     auto commands = base::make_channel<EngineCommand>();
+    const base::Signal connection_check;
     const auto& format = writer.format();
     events.sender.send(Event::audio_format(format.sample_name(), format.sample_rate, format.channels));
-    return {std::move(commands.sender), std::move(events.receiver), {}};
+    task.emplace(std::move(options), spotify::SessionLinks{.writer = writer,
+                                                           .router = std::move(router),
+                                                           .events = std::move(events.sender),
+                                                           .commands = std::move(commands.receiver),
+                                                           .connection_check = connection_check});
+    return {std::move(commands.sender), std::move(events.receiver), connection_check};
 }
 
 /// What outlives a client.
@@ -211,9 +219,26 @@ private:
     PairingFlow pairing_;
 };
 
+/// When it returns, the session task's command channel has closed.
+Task<Result<>> serve_clients(const ServeOptions& options, ipc::ControlServer server,
+                             std::optional<SessionHandles> session, std::shared_ptr<audio::OutputRouter> router,
+                             std::shared_ptr<airplay::PairingStore> pairings) {
+    auto commands = session ? session->commands : base::Sender<EngineCommand>();
+    Engine engine{.session = std::move(session),
+                  .pairings = pairings,
+                  .output = {options.device_name, std::move(router), pairings, std::move(commands)}};
+    for (;;) {
+        ClientLoop client(CO_TRY(co_await server.accept()), engine);
+        if (CO_TRY(co_await client.run()) == Next::Shutdown || options.exit_on_disconnect) {
+            co_return {};
+        }
+    }
+}
+
 } // namespace
 
 Task<Result<>> serve(ServeOptions options, std::shared_ptr<airplay::PairingStore> pairings) {
+    auto config = CO_TRY(castora_core::SessionConfig::from_environment());
     // Audio first: a client that finds the control socket expects the audio socket to be there.
     std::unique_ptr<ipc::AudioTransport> audio;
     if (options.audio_socket && options.cache_dir) {
@@ -222,23 +247,24 @@ Task<Result<>> serve(ServeOptions options, std::shared_ptr<airplay::PairingStore
     auto server = CO_TRY(ipc::ControlServer::bind(options.control_socket));
 
     const auto router = std::make_shared<audio::OutputRouter>();
+    std::optional<spotify::SessionTask> session_task;
     std::optional<SessionHandles> session;
     if (audio) {
-        session = start_session(audio->writer());
+        session = start_session(session_task,
+                                {.config = std::move(config),
+                                 .device_name = options.device_name,
+                                 .cache_dir = *options.cache_dir,
+                                 .oauth_port = options.oauth_port},
+                                audio->writer(), router);
     } else {
         logger.warn("no audio socket or cache directory supplied; serving control only");
     }
-    auto commands = session ? session->commands : base::Sender<EngineCommand>();
-    Engine engine{.session = std::move(session),
-                  .pairings = pairings,
-                  .output = {options.device_name, router, pairings, std::move(commands)}};
 
-    for (;;) {
-        ClientLoop client(CO_TRY(co_await server.accept()), engine);
-        if (CO_TRY(co_await client.run()) == Next::Shutdown || options.exit_on_disconnect) {
-            co_return {};
-        }
+    const auto served = co_await serve_clients(options, std::move(server), std::move(session), router, pairings);
+    if (session_task) {
+        co_await session_task->wind_down();
     }
+    co_return served;
 }
 
 } // namespace corvane

@@ -1,0 +1,127 @@
+#include "base/temporary_folder.h"
+#include "spotify/auth.h"
+#include "spotify/events.h"
+#include "spotify/registration.h"
+#include "spotify/session_error.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace corvane::spotify {
+namespace {
+
+using namespace std::chrono_literals;
+namespace event = castora_playback::event;
+using base::Error;
+using castora_playback::PlayerEvent;
+
+event::TrackLoaded loaded(std::vector<castora_metadata::CoverImage> covers = {}) {
+    return {.audio_item = {.track_id = {castora_core::SpotifyUri::Kind::Track, {}}, .covers = std::move(covers)}};
+}
+
+TEST(Translator, WorksOutHowATrackFollowsFromTheOrderOfEvents) {
+    const event::EndOfTrack end;
+    const event::RequestIdAssigned request;
+    const struct {
+        std::vector<PlayerEvent> before;
+        bool continuous;
+        bool reset;
+    } cases[] = {
+        {{end, request}, true, false},
+        {{end, request, event::Loading{}, event::PositionReport{}}, true, false},
+        {{end}, true, false},
+        {{end, request, request}, false, true},
+        {{request}, false, true},
+        {{end, event::Paused{}}, false, false},
+        {{end, event::Stopped{}, request}, false, true},
+        {{request, event::Paused{}}, false, true},
+        {{request, end, request}, true, false},
+        {{end, request, loaded()}, false, false},
+        {{request, loaded()}, false, false},
+    };
+    for (int number = 0; const auto& [before, continuous, reset] : cases) {
+        SCOPED_TRACE(number++);
+        Translator translator;
+        for (const PlayerEvent& each : before) {
+            translator.translate(each);
+        }
+        const auto envelope = translator.translate(loaded()).value();
+        EXPECT_EQ(envelope.field<bool>("continuous"), continuous);
+        EXPECT_EQ(envelope.field<bool>("reset_before_decode"), reset);
+    }
+}
+
+TEST(Translator, ShowsOnlyTheLargestCoverAndOnlyOverTls) {
+    const auto artwork = [](std::vector<castora_metadata::CoverImage> covers) {
+        return translate_event(loaded(std::move(covers)), false, false)->field<std::string>("artwork_url");
+    };
+    EXPECT_EQ(artwork({{"https://a", 640, 640}, {"https://b", 640, 640}, {"https://c", 300, 300}}), "https://b");
+    EXPECT_EQ(artwork({{"https://huge", 65'536, 65'536}, {"https://small", 64, 64}}), "https://huge");
+    EXPECT_EQ(artwork({{"https://small", 64, 64}, {"http://large", 640, 640}}), std::nullopt);
+    EXPECT_EQ(artwork({}), std::nullopt);
+}
+
+TEST(SessionError, OnlyARefusalOfTheAccountIsFinal) {
+    const std::vector<std::pair<Error, std::string_view>> cases{
+        {Error::permission_denied("Login failed with reason: Premium account required"), "premium_required"},
+        {Error::permission_denied("Login failed with reason: Bad credentials"), "authentication_failed"},
+        {Error::permission_denied("LOGIN failed with reason: Application banned"), "authentication_failed"},
+        {Error::failed_precondition("Login request was denied: INVALID_CREDENTIALS"), "authentication_failed"},
+        {Error::unauthenticated("Response status code: 401"), "authentication_failed"},
+        {Error::permission_denied("Login failed with reason: Try another access point"), "session_failed"},
+        {Error::failed_precondition("Login request was denied: TIMEOUT"), "session_failed"},
+        {Error::failed_precondition("Login request was denied: TOO_MANY_ATTEMPTS"), "session_failed"},
+        {Error::failed_precondition("Login request was denied: TRY_AGAIN_LATER"), "session_failed"},
+        {Error::unavailable("Failed to connect to login5.spotify.com"), "network_unavailable"},
+        {Error::unavailable("DNS lookup failed"), "network_unavailable"},
+        {Error::internal("something else"), "session_failed"},
+    };
+    for (const auto& [error, code] : cases) {
+        EXPECT_EQ(classify_session_error(error), code) << error.message;
+    }
+}
+
+TEST(SessionError, TheBackOffDoublesUpToHalfAMinute) {
+    for (std::uint32_t attempt = 1; const auto delay : {0s, 2s, 4s, 8s, 16s, 30s, 30s}) {
+        EXPECT_EQ(reconnect_delay(attempt++), delay);
+    }
+    EXPECT_EQ(reconnect_delay(UINT32_MAX), 30s);
+}
+
+TEST(Registration, FollowsHowLongTheDealerHasBeenDown) {
+    using enum Registration::Change;
+    const base::Instant start;
+    Registration never_connected(start);
+    EXPECT_EQ(never_connected.observe(false, start + 59s), None);
+    EXPECT_EQ(never_connected.observe(false, start + 60s), Lost);
+
+    const std::vector<std::tuple<base::Duration, bool, Registration::Change>> ticks{
+        {1s, true, Listed}, {2s, true, None},    {10s, false, None}, {14s, false, None},    {15s, false, Lapsed},
+        {16s, false, None}, {69s, true, Listed}, {70s, false, None}, {129s, false, Lapsed}, {130s, false, Lost}};
+    Registration registration(start);
+    for (const auto& [time, connected, change] : ticks) {
+        EXPECT_EQ(registration.observe(connected, start + time), change) << time.count();
+    }
+}
+
+TEST(CacheFolder, OnlyItsOwnRegularFilesAreTouched) {
+    namespace fs = std::filesystem;
+    const base::TemporaryFolder folder;
+    const fs::path& cache = folder.path();
+    constexpr auto readable = static_cast<fs::perms>(0644);
+    fs::create_directory(cache / "inner");
+    for (const char* name : {"credentials.json", "volume", "inner/kept"}) {
+        std::ofstream(cache / name) << "x";
+        fs::permissions(cache / name, readable);
+    }
+    fs::create_symlink("inner/kept", cache / "link");
+
+    tighten_cache_permissions(cache);
+    EXPECT_EQ(fs::status(cache / "volume").permissions(), static_cast<fs::perms>(0600));
+    EXPECT_EQ(empty_cache(cache), 2U);
+    EXPECT_EQ(fs::status(cache / "link").permissions(), readable);
+    EXPECT_EQ(empty_cache(cache / "missing"), std::nullopt);
+}
+
+} // namespace
+} // namespace corvane::spotify
