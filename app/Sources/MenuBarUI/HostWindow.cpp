@@ -2,6 +2,7 @@
 
 #include "MenuBarUI/Drawing/Typeface.h"
 #include "MenuBarUI/Items/ArtworkView.h"
+#include "MenuBarUI/Items/Hairline.h"
 #include "MenuBarUI/Items/IconPicture.h"
 #include "MenuBarUI/Items/Label.h"
 #include "MenuBarUI/Items/LarkmoorMark.h"
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QtMath>
 
+#include <cmath>
 #include <mutex>
 
 namespace larkmoor {
@@ -26,6 +28,7 @@ QWindow* prepareToolkit() {
     std::call_once(once, [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         qmlRegisterType<ArtworkView>("Larkmoor", 1, 0, "ArtworkView");
+        qmlRegisterType<Hairline>("Larkmoor", 1, 0, "Hairline");
         qmlRegisterType<IconPicture>("Larkmoor", 1, 0, "IconPicture");
         qmlRegisterType<Label>("Larkmoor", 1, 0, "Label");
         qmlRegisterType<LarkmoorMark>("Larkmoor", 1, 0, "LarkmoorMark");
@@ -41,6 +44,17 @@ void layOut(QQuickItem& item) {
         layOut(*child);
     }
     item.ensurePolished();
+}
+
+/// At a scale like 125 % the renderer leaves a part-covered last row of pixels unpainted.
+int onWholePixels(double points, double scale) {
+    const int least = qCeil(points);
+    for (int length = least; length < least + 4; ++length) {
+        if (qFuzzyCompare(length * scale, std::round(length * scale))) {
+            return length;
+        }
+    }
+    return least;
 }
 
 bool movesFocus(const QKeyEvent& event) {
@@ -59,7 +73,11 @@ HostWindow::HostWindow()
     setAppearance(Appearance::light);
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow() {
+    // The base class hides the window as it goes, when those who listen may be gone already.
+    disconnect(this, &QWindow::visibleChanged, nullptr, nullptr);
+    disconnect(this, &QWindow::visibilityChanged, nullptr, nullptr);
+}
 
 void HostWindow::setAppearance(Appearance appearance) {
     palette_->setAppearance(appearance);
@@ -86,7 +104,7 @@ void HostWindow::load(const QString& view, const QString& modelName, QObject* mo
     }
     view_->setParentItem(contentItem());
     // Queued, so that the window is never resized in the middle of a layout.
-    connect(view_.get(), &QQuickItem::heightChanged, this, &HostWindow::fitToView, Qt::QueuedConnection);
+    connect(view_.get(), &QQuickItem::implicitHeightChanged, this, &HostWindow::fitToView, Qt::QueuedConnection);
     fitToView();
 }
 
@@ -99,7 +117,8 @@ void HostWindow::fitToView() {
     // A row's width can rewrap the text beside it, which the second pass picks up.
     layOut(*view_);
     layOut(*view_);
-    const QSize fitted(qCeil(view_->width()), qCeil(view_->height()));
+    const QSize fitted(qCeil(view_->width()), onWholePixels(view_->implicitHeight(), devicePixelRatio()));
+    view_->setHeight(fitted.height());
     if (fitted.isEmpty() || fitted == maximumSize()) {
         return;
     }

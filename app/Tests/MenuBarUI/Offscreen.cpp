@@ -26,7 +26,6 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& messa
 Offscreen::Offscreen(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_NO_GLIB", "1");
-    qputenv("QML_DISABLE_DISK_CACHE", "1");
     application_.emplace(argc, argv);
     QLocale::setDefault(QLocale::c());
     qInstallMessageHandler(keepWarning);

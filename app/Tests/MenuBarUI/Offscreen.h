@@ -5,7 +5,7 @@
 
 namespace larkmoor {
 
-/// An application that needs no display, leaves nothing in the user's folders and keeps every warning.
+/// An application that needs no display and keeps every warning.
 class Offscreen {
 public:
     Offscreen(int& argc, char** argv);

@@ -1,21 +1,30 @@
 #pragma once
 
-#include <QQuickPaintedItem>
+#include <QColor>
+#include <QQuickItem>
+
+class QPainter;
 
 namespace larkmoor {
 
-/// An antialiased item that repaints whenever one of its properties changes.
-class PaintedItem : public QQuickPaintedItem {
+/// An item drawn with an antialiasing QPainter, again whenever one of its properties changes.
+///
+/// Unlike QQuickPaintedItem it never stretches its picture, which at scales like 125 % drops rows out of text.
+class PaintedItem : public QQuickItem {
     Q_OBJECT
 
 public:
-    explicit PaintedItem(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {
-        setAntialiasing(true);
-        connect(this, &PaintedItem::changed, this, [this] { update(); });
-    }
+    explicit PaintedItem(QQuickItem* parent = nullptr);
+
+    virtual void paint(QPainter* painter) = 0;
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    void geometryChange(const QRectF& now, const QRectF& before) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 };
 
 } // namespace larkmoor

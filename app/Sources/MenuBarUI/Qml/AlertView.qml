@@ -1,10 +1,9 @@
 import QtQuick
 import "Controls"
 
-Rectangle {
+Item {
     width: 280
-    height: content.height
-    color: larkmoor.windowBackground
+    implicitHeight: content.height
     Accessible.role: Accessible.AlertMessage
     Accessible.name: alert.message
 

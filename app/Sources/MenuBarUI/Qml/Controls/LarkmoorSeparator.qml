@@ -1,20 +1,17 @@
 import QtQuick
+import Larkmoor
 
-// Takes one point of room, so that what follows stays on whole pixels.
 Item {
     property alias color: line.color
     property real inset: 0
 
     width: parent.width
+    // A whole point of room, so that what follows stays on whole pixels.
     height: 1
 
-    Rectangle {
+    Hairline {
         id: line
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        anchors { leftMargin: parent.inset; rightMargin: parent.inset }
-        height: 1
-        // The software renderer rounds a rectangle's own size up to whole points.
-        transform: Scale { origin.y: 1; yScale: Math.max(0.5, 1 / line.Screen.devicePixelRatio) }
+        anchors { fill: parent; leftMargin: parent.inset; rightMargin: parent.inset }
         color: larkmoor.separator
     }
 }

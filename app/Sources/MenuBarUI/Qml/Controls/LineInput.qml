@@ -31,7 +31,6 @@ TextInput {
 
         width: 3
         radius: 1.5
-        smooth: true
         visible: input.cursorVisible && !input.readOnly && lit
         color: larkmoor.accentText
         onXChanged: lit = true

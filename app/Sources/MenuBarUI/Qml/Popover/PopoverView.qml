@@ -3,7 +3,7 @@ import "../Controls"
 
 Surface {
     width: 360
-    height: face.height
+    implicitHeight: face.height
     radius: host.cornerRadius
     color: larkmoor.windowBackground
     border: host.cornerRadius > 0 ? larkmoor.controlStroke : "transparent"

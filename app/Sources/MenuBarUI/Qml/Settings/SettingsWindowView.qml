@@ -1,10 +1,9 @@
 import QtQuick
 import "../Controls"
 
-Rectangle {
+Item {
     width: 520
-    height: content.y + content.height + 24
-    color: larkmoor.windowBackground
+    implicitHeight: content.y + content.height + 24
 
     // A click beside the controls takes the focus from the name field, which commits it.
     MouseArea { anchors.fill: parent; onPressed: forceActiveFocus() }
