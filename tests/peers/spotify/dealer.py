@@ -7,6 +7,7 @@ import os
 from harness import wait_for
 
 from . import websocket
+from .https import Response
 from .violations import expect
 
 COMMANDS = "hm://connect-state/v1/player/command"
@@ -100,11 +101,15 @@ class DealerConnection(websocket.WebSocket):
 
 
 class Dealer:
-    """The push channel. It greets every connection with its id; when `silent` it answers no ping or close."""
+    """The push channel. It greets every connection with its id; when `silent` it answers no ping or close.
+
+    While `refuses()` is true it turns new connections away.
+    """
 
     def __init__(self, service):
         self.connections = []
         self.silent = False
+        self.refuses = lambda: False
         self.server_names = []
         self._service = service
         self.server = service.https("dealer", "localhost")
@@ -124,6 +129,8 @@ class Dealer:
                and request.headers["host"] == self.server.address, f"headers {request.headers}")
         [(key, token)] = request.query
         expect(key == "access_token" and token in self._service.login5.granted, "an unknown access token")
+        if self.refuses():
+            return Response(503)
         connection = DealerConnection(self, token)
         connection.push(f"hm://pusher/v1/connections/{connection.id}", headers={"Spotify-Connection-Id": connection.id})
         self.connections.append(connection)
