@@ -1,6 +1,5 @@
 """The engine as a Spotify Connect device: commands from a client and from the application, and what it publishes."""
 
-import base64
 import json
 import threading
 
@@ -20,9 +19,7 @@ CONTEXT = "/context-resolve/v1/spotify:.*"
 
 @pytest.fixture
 def engine(sandbox, spotify):
-    (sandbox.folder("cache") / "credentials.json").write_text(json.dumps({
-        "username": spotify.username, "auth_type": 1,
-        "auth_data": base64.b64encode(spotify.reusable_credentials).decode()}))
+    spotify.accounts.store_credentials(sandbox.folder("cache"))
     return Engine(sandbox, "--device-name", "Kitchen")
 
 
@@ -285,6 +282,28 @@ def test_commands_do_not_wait_for_a_stalled_web_api(spotify, app, phone, tracks)
     assert phone.command("skip_next")
     context.set()
     app.expect("player.track_changed", track_id=tracks[3])
+
+
+def test_a_pause_that_overtakes_a_play_still_holds(spotify, app, phone, tracks):
+    context = held(spotify, CONTEXT, json.dumps(context_json(PLAYLIST, tracks)).encode())
+    play = phone.listed().send_command({"endpoint": "play", "context": {"uri": PLAYLIST}, "play_origin": {},
+                                        "options": {}, "logging_params": {}})
+    assert phone.command("pause")
+    context.set()
+    assert phone.listed().reply_to(play)
+    app.expect("player.paused", position_ms=0)
+    assert count(app, "player.playing") == 0
+
+
+def test_follows_a_shared_session_and_outlasts_bad_pushes(app, phone, tracks):
+    dealer = phone.listed()
+    for uri in ("hm://connect-state/v1/cluster", "hm://pusher/v1/connections/", "hm://playlist/v2/playlist/1"):
+        dealer.push(uri, b"\xff")
+    phone.push("hm://connect-state/v1/connect/logout", {1: {1: 7}})
+    for session, host in (("ours", phone.states[-1].device_id), ("theirs", PHONE)):
+        dealer.push("social-connect/v2/session_update", {"session": {"sessionId": session, "hostActiveDeviceId": host}})
+    phone.transfer(tracks)
+    plays(app, phone, tracks[0], session_id="ours")
 
 
 def test_volume_is_reported_stored_and_published(engine, app, phone, tracks):
