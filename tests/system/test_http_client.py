@@ -92,9 +92,9 @@ def test_only_the_configured_proxy_is_used(sandbox, server):
     assert web.finish(fetch) == "fine"
 
 
-def test_concurrent_downloads_share_one_http2_connection(web, spotify, sandbox):
+def test_concurrent_http2_downloads_all_finish_and_reuse_their_connections(web, spotify, sandbox):
     backend = spotify.https("behind nghttpx")
-    backend.route("GET", r"/(\d)", lambda _, digit: digit.encode() * 300_000)
+    backend.route("GET", r"/(\d)", lambda _, digit: digit.encode() * 70_000)
     certificate, log = spotify.authority.issue("127.0.0.1"), sandbox.root / "access"
     front = sandbox.start(
         "nghttpx", "--conf=/dev/null", "--single-process", "--no-ocsp", "--insecure", "--frontend=127.0.0.1,8443",
@@ -105,9 +105,11 @@ def test_concurrent_downloads_share_one_http2_connection(web, spotify, sandbox):
     def begin(digit):
         return web.begin("download", url=f"https://127.0.0.1:8443/{digit}", offset=0, length=1)
 
-    web.finish(begin(0))
-    for digit, download in [(digit, begin(digit)) for digit in "1234"]:
-        assert web.finish(download) == [200, "", digit * 300_000]
-    wait_for(lambda: len(log.read_text().splitlines()) == 5, "the access log")
-    [connection] = set(log.read_text().splitlines())
-    assert connection.startswith("h2 ")
+    # Streams that share a connection stall about once in ten rounds.
+    rounds = 40
+    for _ in range(rounds):
+        for digit, download in [(digit, begin(digit)) for digit in "1234"]:
+            assert web.finish(download) == [200, "", digit * 70_000]
+    wait_for(lambda: len(log.read_text().splitlines()) == 4 * rounds, "the access log")
+    connections = set(log.read_text().splitlines())
+    assert len(connections) <= 4 and all(connection.startswith("h2 ") for connection in connections)

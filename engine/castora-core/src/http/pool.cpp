@@ -18,6 +18,8 @@ Pool::Pool() {
     curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
     // The default follows the number of running transfers, and so would close idle connections at once.
     curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, 16L);
+    // libcurl 7.88 can lose the end of a stream that shares its HTTP/2 connection, which then stalls.
+    curl_multi_setopt(multi_.get(), CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
 }
 
 Pool::~Pool() {

@@ -21,7 +21,7 @@ public:
     bool add(CURL* easy);
     void remove(CURL* easy);
 
-    /// Whether a transfer has timed out. libcurl would go on multiplexing over that connection, dead or not.
+    /// Whether a transfer has timed out. libcurl would reuse that HTTP/2 connection, dead or not.
     bool suspect() const { return suspect_; }
 
 private:
