@@ -5,6 +5,8 @@ import pytest
 from harness import Sandbox
 from harness.desktop import Bus, Display
 from harness.keyring import Keyring
+from harness.mdns import Avahi
+from harness.sound import SoundServer
 from harness.web_driver import WebDriver
 from peers.airplay import Speakers
 from peers.spotify import SpotifyService
@@ -92,3 +94,14 @@ def system_bus(sandbox):
 @pytest.fixture
 def display(sandbox):
     return Display(sandbox)
+
+
+@pytest.fixture
+def avahi(sandbox, system_bus):
+    return Avahi(sandbox, system_bus)
+
+
+@pytest.fixture
+def sound_server(sandbox):
+    """Two outputs, of which "speakers" is the system's default."""
+    return SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})

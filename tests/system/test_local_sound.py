@@ -10,13 +10,7 @@ from harness import wait_for
 from harness.driver import Driver
 from harness.sound import SoundServer
 
-SINKS = {"speakers": "Speakers", "headphones": "Big Headphones"}
 BOTH = "[headphones=Big Headphones, speakers=Speakers]"
-
-
-@pytest.fixture
-def server(sandbox):
-    return SoundServer(sandbox, SINKS)
 
 
 def noise(seconds, seed=1):
@@ -50,12 +44,12 @@ def assert_plays(sandbox, player, recording, pcm, heard=None):
     assert recording.sound[before:] == heard
 
 
-def stream_volumes(server):
-    return re.findall(r"Volume: front-left:.*?(-?[\d.]+) dB", server.pactl("list", "sink-inputs"))
+def stream_volumes(sound_server):
+    return re.findall(r"Volume: front-left:.*?(-?[\d.]+) dB", sound_server.pactl("list", "sink-inputs"))
 
 
-def test_chosen_output_alone_plays_bit_for_bit_across_a_pause(sandbox, server):
-    chosen, other = server.record("headphones"), server.record("speakers")
+def test_chosen_output_alone_plays_bit_for_bit_across_a_pause(sandbox, sound_server):
+    chosen, other = sound_server.record("headphones"), sound_server.record("speakers")
     player = start_player(sandbox)
     pcm = noise(3)
     feed(sandbox, player, pcm)
@@ -66,7 +60,7 @@ def test_chosen_output_alone_plays_bit_for_bit_across_a_pause(sandbox, server):
     player.do("play")
     wait_for(lambda: chosen.sound, "sound")
     player.do("play", "pause")
-    wait_for(lambda: "Corked: yes" in server.pactl("list", "sink-inputs"), "the pause")
+    wait_for(lambda: "Corked: yes" in sound_server.pactl("list", "sink-inputs"), "the pause")
     chosen.advance(0.3)
     player.do("play")
     wait_for(lambda: len(chosen.sound) >= len(pcm), "the whole input")
@@ -78,8 +72,8 @@ def test_chosen_output_alone_plays_bit_for_bit_across_a_pause(sandbox, server):
     assert not other.sound
 
 
-def test_flush_drops_what_is_queued_and_a_new_format_plays(sandbox, server):
-    chosen = server.record("headphones")
+def test_flush_drops_what_is_queued_and_a_new_format_plays(sandbox, sound_server):
+    chosen = sound_server.record("headphones")
     player = start_player(sandbox)
     feed(sandbox, player, noise(1, seed=2))
     wait_for(lambda: not player.ask("diagnostics", "enqueued ").startswith("0 "), "audio in the server")
@@ -94,42 +88,42 @@ def test_flush_drops_what_is_queued_and_a_new_format_plays(sandbox, server):
 
 @pytest.mark.parametrize("flat_volumes", [False, True])
 def test_volume_is_set_on_our_stream_and_never_on_the_sink(sandbox, flat_volumes):
-    server = SoundServer(sandbox, SINKS, flat_volumes)
-    server.pactl("set-sink-volume", "headphones", "0.5")  # a linear factor: -6.02 dB
-    sink_volume = server.pactl("get-sink-volume", "headphones")
+    sound_server = SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"}, flat_volumes)
+    sound_server.pactl("set-sink-volume", "headphones", "0.5")  # a linear factor: -6.02 dB
+    sink_volume = sound_server.pactl("get-sink-volume", "headphones")
     player = start_player(sandbox)
     for fraction, decibels in [(0.5, -15), (1, 0)]:
         player.do(f"volume {fraction}")
         expected = f"{decibels - 6.02 * flat_volumes:.2f}"
-        wait_for(lambda: stream_volumes(server) == [expected], f"a stream at {expected} dB")
-        assert server.pactl("get-sink-volume", "headphones") == sink_volume
+        wait_for(lambda: stream_volumes(sound_server) == [expected], f"a stream at {expected} dB")
+        assert sound_server.pactl("get-sink-volume", "headphones") == sink_volume
     assert player.said("devices ") == [BOTH], "a volume is no change of the list"
 
 
-def test_a_lost_output_never_falls_back_and_can_be_chosen_again(sandbox, server):
-    chosen, other = server.record("headphones"), server.record("speakers")
+def test_a_lost_output_never_falls_back_and_can_be_chosen_again(sandbox, sound_server):
+    chosen, other = sound_server.record("headphones"), sound_server.record("speakers")
     player = start_player(sandbox)
     feed(sandbox, player, noise(2))
     player.do("play")
     wait_for(lambda: chosen.sound, "sound")
-    server.remove_sink("headphones")
+    sound_server.remove_sink("headphones")
     player.wait_until("route", "headphones gone")
     player.wait_until("devices", "[speakers=Speakers]")
-    assert server.pactl("list", "short", "sink-inputs") == ""
+    assert sound_server.pactl("list", "short", "sink-inputs") == ""
     other.advance(0.3)
     assert not other.sound
 
-    server.add_sink("headphones", SINKS["headphones"])
+    sound_server.add_sink("headphones", "Big Headphones")
     player.wait_until("devices", BOTH)
     player.do("flush")
     choose(player, "headphones")
-    assert_plays(sandbox, player, server.record("headphones"), noise(0.2))
+    assert_plays(sandbox, player, sound_server.record("headphones"), noise(0.2))
 
 
-def test_a_killed_stream_is_a_renderer_failure(sandbox, server):
-    server.pactl("load-module", "module-cli-protocol-unix", f"socket={sandbox.runtime}/cli")
+def test_a_killed_stream_is_a_renderer_failure(sandbox, sound_server):
+    sound_server.pactl("load-module", "module-cli-protocol-unix", f"socket={sandbox.runtime}/cli")
     player = start_player(sandbox)
-    stream = server.pactl("list", "short", "sink-inputs").split()[0]
+    stream = sound_server.pactl("list", "short", "sink-inputs").split()[0]
     with socket.socket(socket.AF_UNIX) as console:
         console.connect(f"{sandbox.runtime}/cli")
         console.sendall(f"kill-sink-input {stream}\n".encode())
@@ -137,15 +131,15 @@ def test_a_killed_stream_is_a_renderer_failure(sandbox, server):
     assert player.ask("play", "cannot play") == ""
 
 
-def test_the_server_may_be_absent_and_may_restart(sandbox, server):
-    server.stop()
+def test_the_server_may_be_absent_and_may_restart(sandbox, sound_server):
+    sound_server.stop()
     player = Driver(sandbox, "sound_driver")
     player.do("volume 1", "select headphones")
     for _ in range(2):
         player.wait_until("devices", "[]")
         player.wait_until("route", "headphones gone")
-        server.start()
+        sound_server.start()
         player.wait_until("devices", BOTH)
         choose(player, "headphones")
-        assert_plays(sandbox, player, server.record("headphones"), noise(0.2))
-        server.stop()
+        assert_plays(sandbox, player, sound_server.record("headphones"), noise(0.2))
+        sound_server.stop()

@@ -14,12 +14,11 @@ def listen(sandbox, host, port):
         sandbox.enter_context(socket.create_server(("", port)))
 
 
-def test_a_group_on_two_links_is_one_receiver_whose_dead_member_is_left_out(sandbox, system_bus):
+def test_a_group_on_two_links_is_one_receiver_whose_dead_member_is_left_out(sandbox, avahi):
     near, far = sandbox.add_host(), sandbox.add_host()
-    local = Avahi(sandbox, system_bus)
     near_mdns, far_mdns = Avahi(sandbox, host=near), Avahi(sandbox, host=far)
     # The leader is our own, so it is seen on every interface.
-    leader = local.publish("Cinema", 7000, LEADER)
+    leader = avahi.publish("Cinema", 7000, LEADER)
     for mdns, host, name in [(far_mdns, far, "Left"), (near_mdns, near, "Right")]:
         mdns.publish(name, 7000, MEMBER)
         listen(sandbox, host, 7000)
@@ -39,9 +38,8 @@ def test_a_group_on_two_links_is_one_receiver_whose_dead_member_is_left_out(sand
     browser.wait_until("receivers", "[Right]")
 
 
-def test_a_changed_txt_record_refolds_the_list(sandbox, system_bus):
+def test_a_changed_txt_record_refolds_the_list(sandbox, avahi):
     host = sandbox.add_host()
-    Avahi(sandbox, system_bus)
     remote = Avahi(sandbox, host=host)
     remote.publish("Room 10", txt=LEADER)
     room = remote.publish("Room 9", txt={"igl": "1", "gid": "own"})
@@ -54,9 +52,8 @@ def test_a_changed_txt_record_refolds_the_list(sandbox, system_bus):
     browser.wait_until("receivers", "[Room 9, Room 10]")
 
 
-def test_only_this_machines_policy_counts_as_denied(sandbox, system_bus):
+def test_only_this_machines_policy_counts_as_denied(sandbox, avahi):
     host = sandbox.add_host()
-    Avahi(sandbox, system_bus)
     Avahi(sandbox, host=host).publish("Kitchen")
     browser = Driver(sandbox, "discovery_driver")
     browser.wait_until("receivers", "[Kitchen]")

@@ -64,7 +64,7 @@ std::expected<QString, CredentialStoreError> FileCredentialStore::prepareCredent
                    error.message().c_str());
         return Failure(CredentialStoreError::WriteFailed{});
     }
-    const QString path = QString::fromStdString(directory_);
+    QString path = QString::fromStdString(directory_);
     if (!excludeFromBackups_(path)) {
         qCCritical(Log::security, "could not exclude the credential directory from backups");
     }

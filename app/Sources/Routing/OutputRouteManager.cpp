@@ -60,7 +60,7 @@ std::optional<RoutingVerifier::Verdict> OutputRouteManager::verifyActiveRouting(
         return std::nullopt;
     }
     const OutputRoute route = state().route();
-    const auto verdict = RoutingVerifier::verify(provider_.hardware(), *route.deviceUID());
+    auto verdict = RoutingVerifier::verify(provider_.hardware(), *route.deviceUID());
     if (!verdict.passes()) {
         qCCritical(Log::routeLocal, "routing verification failed; audio is not exclusively on the selected device");
         publish(RouteState::Failed{

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
         {"flush", [&](const QString&) { std::jthread([&] { renderer.flush(); }).join(); }},
         {"volume", [&](const QString& fraction) { renderer.setVolume(fraction.toFloat()); }},
         {"float",
-         [&](const QString&) { renderer.adopt({AudioStreamFormat::SampleFormat::float32Interleaved, 44'100, 2}); }},
+         [&](const QString&) {
+             renderer.adopt({AudioStreamFormat::SampleFormat::float32Interleaved, 44'100, 2}).value();
+         }},
         {"verify", verify},
         {"default", defaultOutput},
         {"diagnostics",
