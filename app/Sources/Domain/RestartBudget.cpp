@@ -16,6 +16,10 @@ Duration RestartBudget::exponentialBackoff(int attempt) {
     return std::min<Duration>(500ms * (1 << doublings), 30s);
 }
 
+RestartBudget RestartBudget::routeRecovery() {
+    return {5, 300s, [](int attempt) { return std::min<Duration>(2 * exponentialBackoff(attempt), 16s); }};
+}
+
 RestartBudget::Decision RestartBudget::recordFailure(Instant at) {
     std::erase_if(failureTimes_, [&](Instant failure) { return at - failure >= window_; });
     const int earlier = recordedFailures();

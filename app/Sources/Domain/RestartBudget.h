@@ -38,6 +38,8 @@ public:
 
     /// Half a second, doubling up to 30 s.
     static Duration exponentialBackoff(int attempt);
+    /// For a lost output: five attempts in five minutes, after one second and doubling up to 16 s.
+    static RestartBudget routeRecovery();
 
     Decision recordFailure(Instant at);
     void reset() { failureTimes_.clear(); }

@@ -1,0 +1,81 @@
+#include "AppCore/AirPlayHandover.h"
+
+#include "Diagnostics/Log.h"
+
+namespace larkmoor {
+namespace {
+
+using Answer = EngineOutput::Answer;
+
+constexpr Duration confirmationLimit = 10s;
+
+Answer failure(RouteUnavailableReason reason = RouteUnavailableReason::airPlayUnreachable) {
+    qCCritical(Log::routeAirPlay, "could not select the AirPlay receiver");
+    return std::unexpected(reason);
+}
+
+} // namespace
+
+AirPlayHandover::AirPlayHandover(CoordinatorState& state, LocalAudio& local, EngineOutput& engineOutput,
+                                 AirPlayDiscovering& browser)
+    : state_(state), local_(local), engineOutput_(engineOutput), browser_(browser), scope_(state.scheduler) {}
+
+Task<Answer> AirPlayHandover::run(AirPlayReceiver receiver, int generation) {
+    const auto isOvertaken = [&] { return generation != state_.selectionGeneration; };
+    const RouteState before = state_.snapshot().route;
+
+    const auto host = co_await scope_.wait(browser_.resolve(receiver));
+    if (isOvertaken()) {
+        co_return {};
+    }
+    if (!host) {
+        co_return host.error().is<AudioRouteError::LocalNetworkDenied>()
+            ? failure(RouteUnavailableReason::localNetworkDenied)
+            : failure();
+    }
+    const QStringList members = co_await scope_.wait(browser_.resolveMembers(receiver));
+    if (isOvertaken()) {
+        co_return {};
+    }
+
+    auto request = engineOutput_.selectHeld(receiver.resolved(*host, members));
+    if (!request) {
+        co_return failure();
+    }
+    const auto answer = (co_await scope_.wait(std::move(*request), confirmationLimit))
+                            .value_or(std::unexpected(RouteUnavailableReason::airPlayUnreachable));
+    if (isOvertaken()) {
+        co_return {};
+    }
+    if (!answer) {
+        qCCritical(Log::routeAirPlay, "engine did not confirm AirPlay output");
+        engineOutput_.selectLocal();
+        co_return Answer(answer);
+    }
+
+    if (before.isPlayable() && !before.route().isNetworkOutput()) {
+        co_await scope_.wait(local_.drain());
+        if (isOvertaken()) {
+            co_return {};
+        }
+    }
+    local_.buffer().setDiscarding(true);
+    local_.releaseDevice();
+    if (!state_.send(&Corvane::setReceiverVolume, state_.snapshot().volume)) {
+        qCCritical(Log::routeAirPlay, "receiver did not take the volume; it may stay muted");
+    }
+    co_return state_.send(&Corvane::releaseOutput) ? Answer() : failure();
+}
+
+Task<std::optional<AirPlayReceiver>> AirPlayHandover::discoveredReceiver(QString serviceName, Duration limit) {
+    Completion<AirPlayReceiver> found;
+    const Subscription lists = browser_.receivers().subscribe([&](const std::vector<AirPlayReceiver>& receivers) {
+        if (const auto match = std::ranges::find(receivers, serviceName, &AirPlayReceiver::serviceName);
+            match != receivers.end()) {
+            found.finish(*match);
+        }
+    });
+    co_return co_await scope_.wait(found.wait(), limit);
+}
+
+} // namespace larkmoor

@@ -1,0 +1,33 @@
+#include "AppCore/EngineFactory.h"
+
+#include "Corvane/CastoraSupervisor.h"
+
+#include <QCoreApplication>
+
+namespace larkmoor {
+
+QString StartupError::description() const {
+    return match([](HelperNotFound) { return QStringLiteral("The playback engine is missing from the app bundle."); },
+                 [](const auto& error) { return error.description(); });
+}
+
+EngineFactory bundledHelperEngine(Scheduler& scheduler) {
+    return [&scheduler](const QString& deviceName, const QString& credentialFolder,
+                        bool verbose) -> EngineFactory::result_type {
+        const auto binary = HelperLocation::locateBinary(QCoreApplication::applicationDirPath());
+        if (!binary) {
+            return std::unexpected(StartupError::HelperNotFound{});
+        }
+        const auto location = HelperLocation::prepare(*binary);
+        if (!location) {
+            return std::unexpected(location.error());
+        }
+        return std::make_unique<CastoraSupervisor>(CastoraSupervisor::Options{.location = *location,
+                                                                              .cacheDirectory = credentialFolder,
+                                                                              .deviceName = deviceName,
+                                                                              .verboseLogging = verbose},
+                                                   scheduler);
+    };
+}
+
+} // namespace larkmoor

@@ -1,0 +1,94 @@
+#include "AppCore/LocalAudio.h"
+
+#include "Diagnostics/Log.h"
+
+namespace larkmoor {
+namespace {
+
+constexpr std::size_t framesPerBuffer = 4410;
+constexpr int reconnectAttempts = 4;
+constexpr Duration reconnectStep = 200ms;
+constexpr Duration drainLimit = 5s;
+/// What the device itself may still hold once the ring is empty.
+constexpr Duration deviceTail = 250ms;
+
+} // namespace
+
+LocalAudio::LocalAudio(CoordinatorState& state, CoreAudioDeviceProvider& devices, AudioOutputOpener openOutput,
+                       const AudioStreamFormat& format, double bufferedSeconds)
+    : state_(state),
+      buffer_(static_cast<std::size_t>(format.sampleRate * bufferedSeconds), format.bytesPerFrame()),
+      renderer_(buffer_, format, framesPerBuffer, std::move(openOutput), state.scheduler),
+      routeManager_(devices, renderer_, state.scheduler),
+      reconnecting_(state.scheduler),
+      draining_(state.scheduler) {}
+
+void LocalAudio::connectFeed() {
+    reconnecting_.cancel();
+    if (!channel_ && !startChannel()) {
+        qCCritical(Log::audioIPC, "could not connect the audio channel");
+        reportFeedFailure();
+    }
+}
+
+void LocalAudio::disconnectFeed() {
+    reconnecting_.cancel();
+    channel_.reset();
+    ++channelNumber_;
+}
+
+bool LocalAudio::startChannel() {
+    const auto ended = [this, number = ++channelNumber_] {
+        if (number == channelNumber_) {
+            reconnectFeed();
+        }
+    };
+    auto channel = std::make_unique<AudioChannel>(
+        buffer_, AudioChannel::Callbacks{
+                     .onFormat = [this](const AudioStreamFormat& format) { renderer_.adopt(format); },
+                     .onDiscontinuity = [this] { renderer_.flush(); },
+                     .onEnded = [this, ended] { mailbox_.post(ended); },
+                 });
+    if (!channel->start(state_.engine->audioSocketPath())) {
+        return false;
+    }
+    channel_ = std::move(channel);
+    return true;
+}
+
+Task<> LocalAudio::reconnectFeed() {
+    channel_.reset();
+    for (int attempt = 1; attempt <= reconnectAttempts; ++attempt) {
+        co_await reconnecting_.sleep(attempt * reconnectStep);
+        if (startChannel()) {
+            qCInfo(Log::audioIPC, "audio feed reconnected");
+            co_return;
+        }
+    }
+    qCCritical(Log::audioIPC, "could not reconnect the audio feed");
+    reportFeedFailure();
+}
+
+void LocalAudio::reportFeedFailure() {
+    state_.set(&PlaybackSnapshot::connection, ConnectionState::Failed{CorvaneError::ControlChannelUnavailable{}});
+}
+
+void LocalAudio::silence() {
+    renderer_.pause();
+    renderer_.flush();
+}
+
+void LocalAudio::releaseDevice() {
+    renderer_.deactivate();
+    routeManager_.reset();
+}
+
+Task<> LocalAudio::drain() {
+    const Instant deadline = state_.scheduler.now() + drainLimit;
+    while (state_.scheduler.now() < deadline && buffer_.hasData()) {
+        co_await draining_.sleep(25ms);
+    }
+    co_await draining_.sleep(deviceTail);
+}
+
+} // namespace larkmoor

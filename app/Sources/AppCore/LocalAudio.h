@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AppCore/CoordinatorState.h"
+#include "AudioPipeline/NativeAudioRenderer.h"
+#include "IPCClient/AudioChannel.h"
+#include "Routing/OutputRouteManager.h"
+
+namespace larkmoor {
+
+/// The road from the engine's audio socket to a local device.
+class LocalAudio {
+public:
+    LocalAudio(CoordinatorState& state, CoreAudioDeviceProvider& devices, AudioOutputOpener openOutput,
+               const AudioStreamFormat& format, double bufferedSeconds);
+
+    PCMRingBuffer& buffer() { return buffer_; }
+    NativeAudioRenderer& renderer() { return renderer_; }
+    const NativeAudioRenderer& renderer() const { return renderer_; }
+    OutputRouteManaging& routeManager() { return routeManager_; }
+
+    /// Connects the feed unless it is connected. One that ends by itself is tried again for two seconds.
+    void connectFeed();
+    void disconnectFeed();
+
+    /// Pauses and drops what is buffered.
+    void silence();
+    /// Lets go of the device, so that nothing is heard here until one is chosen again.
+    void releaseDevice();
+    /// Finishes once what is buffered has been heard, or has had its time.
+    Task<> drain();
+
+private:
+    bool startChannel();
+    Task<> reconnectFeed();
+    void reportFeedFailure();
+
+    CoordinatorState& state_;
+    PCMRingBuffer buffer_;
+    NativeAudioRenderer renderer_;
+    OutputRouteManager routeManager_;
+    Mailbox mailbox_;
+    std::unique_ptr<AudioChannel> channel_;
+    /// Counts channels, so that the late news of one's end cannot close its successor.
+    int channelNumber_ = 0;
+    TaskScope reconnecting_;
+    TaskScope draining_;
+};
+
+} // namespace larkmoor
