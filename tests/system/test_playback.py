@@ -1,0 +1,230 @@
+"""From a track picked in Spotify to the samples on the audio socket, through the real engine."""
+
+import threading
+import types
+
+import numpy
+import pytest
+
+from harness import wait_for
+from harness.engine import Engine
+from peers.spotify import Response
+from peers.spotify.audio_files import (AAC_24, FLAC, MP3_160, MP3_320, OGG_VORBIS_96, OGG_VORBIS_160, OGG_VORBIS_320,
+                                       RATE)
+from peers.spotify.https import hang_up
+
+CODECS = {"vorbis": OGG_VORBIS_160, "mp3": MP3_160, "flac": FLAC}
+each_codec = pytest.mark.parametrize("codec", CODECS.values(), ids=list(CODECS))
+AUDIO = "/audio/.*"
+
+
+def start(spotify, *items):
+    """Handed over paused, because a running track would be taken up a few milliseconds in."""
+    assert spotify.connect.transfer([item.uri for item in items], paused=True)
+    assert spotify.connect.command("resume")
+
+
+def assert_same(heard, wanted):
+    assert heard.shape == wanted.shape
+    wrong = numpy.flatnonzero(numpy.abs(heard.astype(int) - wanted) > 1) // 2
+    assert not len(wrong), f"from frame {wrong[0]} on"
+
+
+def assert_plays(listener, wanted):
+    assert_same(listener.audio.frames(len(wanted)), wanted)
+
+
+def bytes_asked_for(cdn):
+    spans = (request.headers["range"].removeprefix("bytes=").split("-") for request in cdn.server.requests)
+    return sum(int(last) - int(first) + 1 for first, last in spans)
+
+
+@pytest.fixture
+def listener(sandbox, spotify):
+    """A signed-in engine that Spotify lists, with the application's ends of its sockets."""
+    spotify.accounts.store_credentials(sandbox.folder("cache"))
+    engine = Engine(sandbox)
+    control = engine.connect()
+    control.expect("spotify.registered")
+    return types.SimpleNamespace(engine=engine, control=control, audio=engine.connect_audio())
+
+
+@pytest.fixture
+def stall():
+    """A wait that lasts until the test is over."""
+    over = threading.Event()
+    yield over.wait
+    over.set()
+
+
+def cut_off(cdn, after, then=lambda: None):
+    """An answer that promises its whole range, sends `after` bytes, does `then` and hangs up."""
+
+    def answer(request):
+        whole = cdn.serve(request, request.path.rpartition("/")[2])
+
+        def pieces():
+            yield whole.body[:after]
+            then()
+            hang_up(request)
+
+        return Response(206, pieces(), {**whole.headers, "content-length": len(whole.body)})
+
+    return answer
+
+
+@each_codec
+def test_tracks_play_as_an_independent_decoder_has_them_and_join_without_a_gap(spotify, listener, codec):
+    # Lengths that fill no block of any codec; the first is several requests long.
+    first = spotify.catalogue.add(seconds=20.123, formats=[codec])
+    second = spotify.catalogue.add(seconds=1.077, formats=[codec], channels=1)
+    last = spotify.catalogue.add(seconds=3, formats=[FLAC])
+    start(spotify, first, second, last)
+
+    assert_plays(listener, numpy.concatenate([first.pcm(), second.pcm(), last.pcm()[:RATE]]))
+    assert listener.audio.marks == [0]
+    listener.control.expect("player.track_changed", track_id=first.uri, continuous=False, reset_before_decode=True)
+    listener.control.expect("player.track_changed", track_id=second.uri, continuous=True, reset_before_decode=False)
+
+
+def test_the_next_track_is_fetched_before_its_turn_and_the_last_one_stops(spotify, listener):
+    first, second = spotify.catalogue.add(), spotify.catalogue.add(seconds=0.5)
+    start(spotify, first, second)
+    wait_for(lambda: spotify.cdn.server.requests_to(f"/audio/{second.file_id().hex()}"), "the preload")
+    assert_plays(listener, numpy.concatenate([first.pcm(), second.pcm()]))
+    listener.control.expect("player.stopped")
+    assert len(spotify.access_point.key_requests) == 2
+    assert {path.name for path in listener.engine.cache.iterdir()} <= {"credentials.json", "volume"}
+
+
+def test_episodes_and_alternative_releases(spotify, listener):
+    add = spotify.catalogue.add
+    episode = add("Pilot", kind="episode", album="The Show", seconds=0.5, formats=[AAC_24, FLAC, OGG_VORBIS_96])
+    elsewhere, local = add(seconds=0.5, allowed="USES"), add(seconds=0.5, allowed="DESE")
+    restricted = add("Restricted", seconds=0.5, forbidden="SE", alternatives=[elsewhere, local])
+    fileless = add("Fileless", seconds=0.5, formats=[], alternatives=[local])
+    start(spotify, episode, restricted, fileless)
+
+    assert_plays(listener, numpy.concatenate([episode.pcm(OGG_VORBIS_96), local.pcm(), local.pcm()]))
+    listener.control.expect("player.track_changed", track_id=episode.uri, title="Pilot", artists=["The Show"],
+                            album=None, artwork_url=f"https://i.scdn.co/image/{episode.covers[640].hex()}")
+    listener.control.expect("player.track_changed", track_id=restricted.uri, title="Restricted")
+
+
+@pytest.mark.parametrize("codec", [OGG_VORBIS_320, MP3_320, FLAC], ids=list(CODECS))
+def test_a_seek_while_paused_lands_exactly_without_fetching_what_it_passes(spotify, listener, codec):
+    track = spotify.catalogue.add(seconds=90, formats=[codec])
+    spotify.connect.transfer([track.uri], paused=True)
+    listener.control.expect("player.paused", position_ms=0)
+    listener.control.command("seek", position_ms=86_010)
+    listener.control.expect("player.seeked", position_ms=86_010)
+    listener.control.command("play")
+    listener.control.expect("player.playing", position_ms=86_010)
+
+    assert_plays(listener, track.pcm()[86_010 * RATE // 1000:])
+    assert bytes_asked_for(spotify.cdn) < len(track.files[codec]) * 2 // 3
+
+
+def test_little_old_audio_follows_a_seek_or_a_skip(spotify, listener):
+    first, second = (spotify.catalogue.add(seconds=8, formats=[FLAC]) for _ in range(2))
+    start(spotify, first, second)
+    assert_plays(listener, first.pcm()[:RATE])
+
+    def old_frames_before(wanted):
+        heard = listener.audio.frames(RATE)
+        start = heard.tobytes().index(wanted[:64].tobytes()) // 4
+        assert_same(heard[start:], wanted[:RATE - start])
+        return start
+
+    spotify.connect.seek(5000)
+    listener.control.expect("player.seeked", position_ms=5000)
+    assert old_frames_before(first.pcm()[5 * RATE:]) <= RATE // 4
+
+    listener.control.command("next")
+    listener.control.expect("player.track_changed", track_id=second.uri, continuous=False, reset_before_decode=True)
+    old = old_frames_before(second.pcm())
+    assert old <= RATE // 4
+    assert 2 * RATE <= listener.audio.marks[1] <= 2 * RATE + old
+
+
+def damaged(content):
+    middle = len(content) // 2
+    return content[:middle] + bytes(10_000) + content[middle + 10_000:]
+
+
+@each_codec
+def test_a_file_that_cannot_be_decoded_is_reported_and_passed_over(spotify, listener, codec):
+    catalogue, playlist = spotify.catalogue, []
+    good = catalogue.add(seconds=0.2, formats=[FLAC])
+    for spoil in (damaged, lambda content: content[:len(content) // 2], lambda content: content[::-1]):
+        bad = catalogue.add(seconds=6, formats=[codec], seed=0)
+        catalogue.store(bad, codec, spoil(bad.files[codec]))
+        playlist.append(bad)
+    playlist.append(catalogue.add(seconds=0.5, formats=[codec], rate=48000))
+    listener.audio.drain()
+
+    for bad in playlist:
+        spotify.connect.play([bad.uri, good.uri], context=f"spotify:album:{bad.uri[-22:]}")
+        listener.control.expect("engine.error", code="track_unavailable")
+        listener.control.expect("player.track_changed", track_id=good.uri)
+
+
+def test_a_track_that_the_service_withholds_is_reported_and_passed_over(spotify, listener):
+    good, unknown, unstored, keyless = (spotify.catalogue.add(seconds=1, seed=0) for _ in range(4))
+    del spotify.catalogue.items[unknown.uri]
+    del spotify.cdn.files[unstored.file_id()]
+    del spotify.access_point.keys[keyless.gid, keyless.file_id()]
+
+    for bad in (unknown, unstored, keyless):
+        spotify.connect.play([bad.uri, good.uri], context=f"spotify:album:{bad.uri[-22:]}")
+        listener.control.expect("engine.error", code="track_unavailable")
+        listener.control.expect("player.track_changed", track_id=good.uri)
+
+
+def test_the_download_moves_on_from_addresses_that_fail_lie_or_stall(spotify, listener, stall):
+    track, cdn = spotify.catalogue.add(seconds=20), spotify.cdn
+    size = len(cdn.files[track.file_id()])
+    cdn.urls = lambda file_id: ["https://localhost:9/audio/refused", *[cdn.url(file_id)] * 6]
+    cdn.server.script(
+        AUDIO, Response(503), Response(200, b"a sign-in page"),
+        Response(206, bytes(65536), {"Content-Range": f"bytes 16-65551/{size}"}),
+        cut_off(cdn, 40_000), cut_off(cdn, 100, then=stall), None,
+        # The same again once the track is under way.
+        Response(429, headers={"Retry-After": "0"}), cut_off(cdn, 100_000))
+    start(spotify, track)
+
+    assert_plays(listener, track.pcm())
+    assert cdn.SIGNATURE not in listener.engine.process.log
+
+
+def test_expired_addresses_are_resolved_again(spotify, listener):
+    track, cdn = spotify.catalogue.add(), spotify.cdn
+    lifetimes = iter([0])
+    cdn.urls = lambda file_id: [cdn.url(file_id, next(lifetimes, 3600))]
+    start(spotify, track)
+    assert_plays(listener, track.pcm())
+
+
+def test_playing_starts_before_the_download_ends_and_a_dead_cdn_ends_the_track(spotify, listener, stall):
+    track = spotify.catalogue.add(seconds=20)
+    spotify.cdn.server.script(AUDIO, None, lambda request: stall() and hang_up(request), *[Response(500)] * 5)
+    start(spotify, track)
+    assert_plays(listener, track.pcm()[:RATE])
+
+    listener.audio.drain()
+    listener.control.expect("engine.error", code="track_unavailable")
+    listener.control.expect("player.stopped")
+
+
+def test_losing_the_access_point_does_not_interrupt_the_track(spotify, listener):
+    first, second = spotify.catalogue.add(seconds=40), spotify.catalogue.add(seconds=1)
+    start(spotify, first, second)
+    assert_plays(listener, first.pcm()[:RATE])
+
+    spotify.access_point.drop_connections()
+    assert_plays(listener, first.pcm()[RATE:2 * RATE])
+    listener.engine.process.wait_for_log("Access-point connection replaced")
+    assert_plays(listener, numpy.concatenate([first.pcm()[2 * RATE:], second.pcm()]))
+
+    listener.control.expect("player.track_changed", track_id=second.uri, continuous=True)
+    assert not {"spotify.disconnected", "player.paused"} & {event["type"] for event in listener.control.history}
