@@ -22,7 +22,8 @@ using castora_core::HttpResponse;
 
 constexpr base::Logger logger{"castora_audio::fetch"};
 constexpr auto stall_limit = 5s;
-constexpr auto retry_pause = 1s;
+constexpr auto first_pause = 1s;
+constexpr auto longest_pause = 16s;
 constexpr std::uint64_t block_size = BlockCache::block_size;
 
 template <class T>
@@ -65,6 +66,7 @@ private:
 
     /// Never gives up: an outage that ends before the fetched audio does goes unnoticed.
     Task<> read_ahead() {
+        auto pause = first_pause;
         while (true) {
             const BlockRange claim = cache_->claim_ahead();
             if (claim.empty()) {
@@ -74,8 +76,11 @@ private:
             BlockRange missing = claim;
             const auto fetched = co_await try_each_address(missing);
             cache_->release(claim);
-            if (!fetched) {
-                co_await recover();
+            if (fetched) {
+                pause = first_pause;
+            } else {
+                co_await recover(pause);
+                pause = std::min(2 * pause, longest_pause);
             }
         }
     }
@@ -84,13 +89,13 @@ private:
         if (co_await try_each_address(missing)) {
             co_return {};
         }
-        co_await recover();
+        co_await recover(first_pause);
         co_return co_await try_each_address(missing);
     }
 
     /// Pauses, and asks for fresh addresses: ours may have expired.
-    Task<> recover() {
-        co_await base::sleep_for(std::max<base::Duration>(retry_pause, retry_at_ - base::now()));
+    Task<> recover(base::Duration pause) {
+        co_await base::sleep_for(std::max(pause, retry_at_ - base::now()));
         if (auto fresh = co_await unless_stalled(CdnUrl::resolve(session_, addresses_.file_id))) {
             addresses_ = std::move(*fresh);
         }
