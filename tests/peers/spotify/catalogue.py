@@ -1,16 +1,15 @@
 import dataclasses
 import functools
 import hashlib
-import string
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 from . import audio_files
+from .base62 import to_base62
 from .https import Response
 from .protobuf import Message, encode, zigzag
 from .violations import expect
 
-_BASE62 = string.digits + string.ascii_lowercase + string.ascii_uppercase
 _FIRST_COUNTER = bytes.fromhex("72e067fbddcbcf77ebe8bc643f630d93")
 _OGG_PREFIX = b"OggS".ljust(167, b"\xa5")  # Not audio, but a decoder that is shown it takes it for a page.
 _EXTENSION_KINDS = {"track": 10, "episode": 12}
@@ -18,11 +17,6 @@ _EXTENSION_KINDS = {"track": 10, "episode": 12}
 
 def _digest(*parts):
     return hashlib.sha1(repr(parts).encode()).digest()
-
-
-def _base62(raw):
-    number = int.from_bytes(raw, "big")
-    return "".join(_BASE62[number // 62 ** place % 62] for place in reversed(range(22)))
 
 
 @functools.lru_cache(maxsize=32)
@@ -50,7 +44,7 @@ class Item:
 
     @property
     def uri(self):
-        return f"spotify:{self.kind}:{_base62(self.gid)}"
+        return f"spotify:{self.kind}:{to_base62(self.gid)}"
 
     def file_id(self, audio_format=None):
         return _digest(self.gid, self._format(audio_format))

@@ -1,8 +1,8 @@
 import base64
-import string
 
 from harness import wait_for
 
+from .base62 import from_base62
 from .contexts import uid_of
 from .https import Response
 from .protobuf import encode
@@ -12,18 +12,13 @@ from .violations import expect
 PHONE = "phone"
 PLAYLIST = "spotify:playlist:0000000000000000000001"
 
-_BASE62 = string.digits + string.ascii_lowercase + string.ascii_uppercase
-
 
 def _context_track(uri, uid=None):
     """In a transfer, a track is named by its raw id alone."""
     kind, _, name = uri.rpartition(":")
     if kind != "spotify:track":
         return {1: uri, 2: uid}
-    number = 0
-    for digit in name:
-        number = number * 62 + _BASE62.index(digit)
-    return {2: uid, 3: number.to_bytes(16, "big")}
+    return {2: uid, 3: from_base62(name)}
 
 
 def transfer_data(track, context=PLAYLIST, *, position_ms=0, age_ms=0, paused=False, queue=(), playing_queue=False,
