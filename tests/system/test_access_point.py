@@ -55,7 +55,7 @@ def test_connect_fails_over_until_an_access_point_works(core, ap, spotify):
     core.call("connect")
     assert re.findall(r"\] (\w+) .*another access point", core.process.log) == ["Try", "Try", "Instructed", "Try"]
     assert len(spotify.resolve.server.requests) == 1
-    catch_up(core, ap.clients[0])
+    core.process.wait_for_log('Country: "SE"')
     state = core.call("state")
     assert (state["username"], state["attributes"]) == (spotify.username, ap.attributes)
 

@@ -26,10 +26,10 @@ Result<std::string_view> utf8_text(base::ByteView payload) {
 
 } // namespace
 
-Link DispatchTask::start(const SessionWeak& session, const std::shared_ptr<Transport>& transport) {
+Link DispatchTask::start(const SessionWeak& session, std::shared_ptr<Transport> transport) {
     auto [outgoing, queued] = base::make_channel<Packet>();
     return {std::move(outgoing), base::spawn(send_loop(session, transport, std::move(queued))),
-            base::spawn(receive_loop(session, transport))};
+            base::spawn(receive_loop(session, std::move(transport)))};
 }
 
 DispatchTask::~DispatchTask() {

@@ -9,7 +9,7 @@ namespace castora_core {
 /// reports its loss to the session.
 class DispatchTask {
 public:
-    static Link start(const SessionWeak& session, const std::shared_ptr<Transport>& transport);
+    static Link start(const SessionWeak& session, std::shared_ptr<Transport> transport);
 
 private:
     explicit DispatchTask(SessionWeak session) : session_(std::move(session)) {}
