@@ -9,6 +9,7 @@ import typing
 from xml.sax.saxutils import escape
 
 from .key_exchange import exchange_keys, read_hello, server_key
+from .listener import Listener
 from .protobuf import Message, encode
 from .violations import expect
 
@@ -88,12 +89,11 @@ class AccessPoint:
         self.key_requests = []
         self._service = service
         self._script = collections.deque()
-        self._listener = socket.create_server(("127.0.0.1", 0))
-        self.address = f"127.0.0.1:{self._listener.getsockname()[1]}"
+        self._listener = Listener("access point", self._accept)
+        self.address = f"127.0.0.1:{self._listener.port}"
         service.endpoints["accesspoint"].append(self.address)
         service.settings["server_key_modulus"] = f"{server_key().public_key().public_numbers().n:0512x}"
         service.callback(self.close)
-        threading.Thread(target=self._accept, name="access point", daemon=True).start()
 
     def script(self, *faults):
         """The next connections meet these, one each: a Fault, a Refusal, or None for normal service."""
@@ -104,17 +104,12 @@ class AccessPoint:
             client.drop()
 
     def close(self):
-        with contextlib.suppress(OSError):
-            self._listener.shutdown(socket.SHUT_RDWR)
         self._listener.close()
         self.drop_connections()
 
-    def _accept(self):
-        with contextlib.suppress(OSError):
-            while True:
-                connection, _ = self._listener.accept()
-                fault = self._script.popleft() if self._script else None
-                threading.Thread(target=self._serve, args=(connection, fault), daemon=True).start()
+    def _accept(self, connection):
+        fault = self._script.popleft() if self._script else None
+        threading.Thread(target=self._serve, args=(connection, fault), daemon=True).start()
 
     def _serve(self, connection, fault):
         client = Client(connection)

@@ -8,6 +8,7 @@ import time
 import typing
 import urllib.parse
 
+from .listener import Listener
 from .violations import expect
 
 
@@ -57,11 +58,10 @@ class HttpsServer:
         self._service = service
         self._routes, self._script, self._sockets = [], [], set()
         self._lock = threading.Lock()
-        self._listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self._listener.getsockname()[1]
+        self._listener = Listener(name, self._accept)
+        self.port = self._listener.port
         self.address = f"{host}:{self.port}"
         self.url = f"https://{self.address}"
-        threading.Thread(target=self._accept, name=name, daemon=True).start()
 
     def route(self, method, pattern, handler):
         """`handler(request, *groups)` answers the paths that match whole, with a Response or a body.
@@ -85,17 +85,12 @@ class HttpsServer:
                     connection.shutdown(socket.SHUT_RDWR)
 
     def close(self):
-        with contextlib.suppress(OSError):
-            self._listener.shutdown(socket.SHUT_RDWR)
         self._listener.close()
         self.drop_connections()
 
-    def _accept(self):
-        with contextlib.suppress(OSError):
-            while True:
-                connection, _ = self._listener.accept()
-                self.connections += 1
-                threading.Thread(target=self._serve, args=(connection, self.connections), daemon=True).start()
+    def _accept(self, connection):
+        self.connections += 1
+        threading.Thread(target=self._serve, args=(connection, self.connections), daemon=True).start()
 
     def _serve(self, plain, number):
         # Shutting a duplicate down ends the connection without touching TLS state from another thread.
