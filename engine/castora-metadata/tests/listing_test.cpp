@@ -1,6 +1,7 @@
 #include "castora_protocol/metadata.pb.h"
 #include "listing.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <google/protobuf/text_format.h>
 
@@ -23,7 +24,7 @@ TEST(Listing, TakesTheFirstPreferredFormatThatIsOffered) {
     EXPECT_FALSE(track(files).file);
     for (const auto& [format, encoding] : worst_first) {
         const std::string name = std::to_string(format);
-        files += " file { file_id: '" + name + "' format: " + name + " }";
+        files += fmt::format(" file {{ file_id: '{0}' format: {0} }}", name);
         const AudioFile file = track(files).file.value();
         EXPECT_EQ(file.id, castora_core::FileId::from_raw(base::as_bytes(name)));
         EXPECT_EQ(file.encoding, encoding) << format;
