@@ -64,7 +64,9 @@ int OutputControl::overtakeSelection() {
 
 void OutputControl::abandonPendingWork() {
     overtakeSelection();
-    reclaim_.reset();
+    if (reclaim_) {
+        std::exchange(reclaim_, nullptr)->finish();
+    }
     recovery_.cancel();
     recovery_.resetBudget();
     standbyCountdown_.cancel();

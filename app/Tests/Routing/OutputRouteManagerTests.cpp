@@ -2,6 +2,7 @@
 #include "Async/EventStream.h"
 #include "Routing/OutputRouteManager.h"
 #include "Support/DrivenClock.h"
+#include "Support/ScriptedHardware.h"
 #include "Support/Waiting.h"
 
 #include <deque>
@@ -13,25 +14,6 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using Reason = RouteUnavailableReason;
 using Outcome = std::expected<void, AudioRouteError>;
-
-const LocalAudioDevice desk{"desk", "Desk", AudioTransport::usb, 2};
-const LocalAudioDevice television{"tv", "Television", AudioTransport::hdmi, 2};
-
-struct ScriptedHardware final : AudioHardware {
-    std::vector<LocalAudioDevice> outputs() const override { return devices; }
-    std::optional<QString> defaultOutputUID() const override { return std::nullopt; }
-    std::optional<QStringList> processOutputUIDs() override { return inUse; }
-    void onChange(std::function<void()> handler) override { changed = std::move(handler); }
-
-    void plug(std::vector<LocalAudioDevice> present) {
-        devices = std::move(present);
-        changed();
-    }
-
-    std::vector<LocalAudioDevice> devices{desk, television};
-    std::optional<QStringList> inUse;
-    std::function<void()> changed;
-};
 
 struct ScriptedPipeline final : AudioPipeline {
     AudioPipelineDiagnostics diagnostics() const override { return {}; }

@@ -1,0 +1,250 @@
+#include "CoordinatorFixture.h"
+
+namespace larkmoor {
+namespace {
+
+using Phase = AirPlayPairing::Phase;
+using enum TransportState;
+
+const Event streamEnded = Event::OutputLost{std::nullopt, Reason::airPlayUnreachable, "stream_ended"};
+
+TEST_F(CoordinatorTest, AReceiverIsReleasedOnlyAfterTheLocalAudioHasPlayedOut) {
+    playOnDesk();
+    ASSERT_TRUE(buffersAudio());
+    coordinator.selectRoute(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen"));
+    confirm(kitchen);
+    clock.advance(2s);
+    sendAudio(false);
+    ASSERT_TRUE(waitUntil([&] { return coordinator.diagnostics().bufferedFrames == 0; }));
+    clock.advance(274ms);
+    EXPECT_THAT(commands(), IsEmpty());
+    EXPECT_TRUE(isSounding && !coordinator.diagnostics().isDiscarding);
+
+    clock.advance(1ms);
+    EXPECT_THAT(commands(), ElementsAre("volume 0.25", "release"));
+    EXPECT_TRUE(!isSounding && coordinator.diagnostics().isDiscarding);
+    EXPECT_EQ(route(), RouteState::Ready{kitchen});
+    EXPECT_EQ(settings.preferredRoute(), PersistedRoute::from(kitchen));
+
+    await(coordinator.selectRoute(desk));
+    EXPECT_EQ(route(), RouteState::Ready{desk});
+    EXPECT_TRUE(isSounding && buffersAudio());
+}
+
+TEST_F(CoordinatorTest, NoFailedSelectionLeavesTheOldDeviceSounding) {
+    playOnDesk();
+    const std::pair<std::function<void()>, Reason> failures[] = {
+        {[&] {
+             clock.advance(10s);
+             refuse(kitchen, Reason::airPlayClockPortsBusy);
+         },
+         Reason::airPlayUnreachable},
+        {[&] { refuse(kitchen, Reason::airPlayAccessRestricted); }, Reason::airPlayAccessRestricted},
+        {[&] {
+             confirm(kitchen);
+             report(streamEnded);
+             clock.advance(900ms);
+         },
+         Reason::airPlayUnreachable},
+        {[&] {
+             browser.refusal = AudioRouteError::LocalNetworkDenied{};
+             coordinator.selectRoute(kitchen);
+         },
+         Reason::localNetworkDenied},
+    };
+    for (const auto& [fail, reason] : failures) {
+        await(coordinator.selectRoute(desk));
+        ASSERT_TRUE(isSounding);
+        coordinator.selectRoute(kitchen);
+        fail();
+        const QStringList sent = commands();
+        EXPECT_TRUE(sent.contains("pause") && !sent.contains("release")) << qUtf8Printable(sent.join(", "));
+        EXPECT_EQ(route(), (RouteState::Unavailable{kitchen, reason}));
+        EXPECT_EQ(snapshot().recovery.has_value(), isWorthRetrying(reason));
+        become(playing);
+        EXPECT_FALSE(isSounding);
+    }
+    EXPECT_EQ(settings.preferredRoute(), PersistedRoute::from(desk));
+}
+
+TEST_F(CoordinatorTest, TheAnswerToAnOvertakenSelectionChangesNothing) {
+    playOnDesk();
+    coordinator.selectRoute(kitchen);
+    await(coordinator.selectRoute(television));
+    refuse(kitchen, Reason::airPlayPairingRequired);
+    confirmLocal();
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "select local"));
+    EXPECT_EQ(route(), RouteState::Ready{television});
+    EXPECT_TRUE(isSounding);
+
+    coordinator.selectRoute(kitchen);
+    coordinator.selectRoute(study);
+    confirm(kitchen);
+    clock.advance(5s);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "hold study"));
+    confirm(study);
+    clock.advance(250ms);
+    EXPECT_EQ(route(), RouteState::Ready{study});
+}
+
+TEST_F(CoordinatorTest, PlaybackPausesAroundASwitchBetweenReceiversEvenIfThatIsOvertaken) {
+    playInKitchen();
+    coordinator.selectRoute(study);
+    become(paused);
+    confirm(study);
+    EXPECT_THAT(commands(), ElementsAre("pause", "hold study", "volume 0.25", "release", "play"));
+
+    become(playing);
+    coordinator.selectRoute(kitchen);
+    become(paused);
+    await(coordinator.selectRoute(desk));
+    EXPECT_THAT(commands(), ElementsAre("pause", "hold kitchen", "select local", "play"));
+    EXPECT_FALSE(isSounding);
+    become(playing);
+    EXPECT_TRUE(isSounding);
+}
+
+TEST_F(CoordinatorTest, AWrongCodeBringsANewOneAndTheRightOneResumesPlayback) {
+    playOnDesk();
+    coordinator.selectRoute(kitchen);
+    refuse(kitchen, Reason::airPlayPairingRequired);
+    confirmLocal();
+    EXPECT_EQ(commands().last(), "pair kitchen");
+    coordinator.submitPairingCode("1111");
+    report(Event::PairingCodeShown{});
+    coordinator.submitPairingCode("12 34");
+    coordinator.submitPairingCode(" 2222 ");
+    report(Event::PairingFailed{{}, AirPlayPairingFailure::wrongCode, "wrong"});
+    EXPECT_THAT(commands(), ElementsAre("code 2222", "pair kitchen"));
+    EXPECT_EQ(snapshot().pairing, (AirPlayPairing{kitchen, Phase::RequestingCode{}, true}));
+
+    report(Event::PairingCodeShown{});
+    coordinator.submitPairingCode("3333");
+    report(Event::Paired{});
+    confirm(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("code 3333", "hold kitchen", "volume 0.25", "release", "play"));
+    EXPECT_EQ(snapshot().pairing, std::nullopt);
+}
+
+TEST_F(CoordinatorTest, AFailedPairingStaysShownAndACancelledOneIgnoresLateNews) {
+    start();
+    coordinator.selectRoute(kitchen);
+    refuse(kitchen, Reason::airPlayPairingRequired);
+    report(Event::PairingFailed{{}, AirPlayPairingFailure::busy, "busy"});
+    EXPECT_EQ(snapshot().pairing->phase, Phase::Failed{AirPlayPairingFailure::busy});
+    commands();
+    coordinator.pair();
+    report(Event::PairingCodeShown{});
+    coordinator.submitPairingCode("1234");
+    coordinator.cancelPairing();
+    report(Event::Paired{});
+    EXPECT_THAT(commands(), ElementsAre("pair kitchen", "code 1234", "cancel pairing"));
+}
+
+TEST_F(CoordinatorTest, RecoveryBacksOffGivesUpAndActsWhenTheDeviceReappears) {
+    playOnDesk();
+    hardware.plug({television});
+    for (int attempt = 1; const Duration wait : {1s, 2s, 4s, 8s, 16s}) {
+        EXPECT_EQ(snapshot().recovery, (RouteRecovery{desk, attempt++, 5, RouteRecovery::Phase::waiting}));
+        EXPECT_EQ(clock.nextDelay(), wait);
+        clock.advance(wait);
+    }
+    EXPECT_EQ(snapshot().recovery, (RouteRecovery{desk, 5, 5, RouteRecovery::Phase::gaveUp}));
+    EXPECT_FALSE(isSounding);
+
+    hardware.plug({desk, television});
+    clock.advance(1s);
+    EXPECT_EQ(route(), RouteState::Ready{desk});
+    EXPECT_TRUE(isSounding && !snapshot().recovery);
+    EXPECT_EQ(coordinator.routeReliability(), (RouteReliability{.recovered = 1, .abandoned = 1}));
+}
+
+TEST_F(CoordinatorTest, ALostReceiverIsRecoveredAndPlaybackResumes) {
+    playInKitchen();
+    report(streamEnded);
+    clock.advance(1s);
+    refuse(kitchen, Reason::airPlayUnreachable);
+    confirmLocal();
+    commands();
+    clock.advance(2s);
+    confirm(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "volume 0.25", "release", "play"));
+    EXPECT_TRUE(log.contains("info: output recovered on attempt 2"));
+
+    // With nothing playing there is nothing to recover for.
+    report(streamEnded);
+    EXPECT_EQ(route(), RouteState::Standby{kitchen});
+}
+
+TEST_F(CoordinatorTest, AnIdleReceiverIsFreedAfterAMinuteAndClaimedByEitherKindOfPlay) {
+    playInKitchen();
+    become(paused);
+    clock.advance(59s);
+    become(playing);
+    become(paused);
+    clock.advance(30s);
+    report(Event::PositionChanged{1s});
+    clock.advance(29s);
+    EXPECT_THAT(commands(), IsEmpty());
+    clock.advance(1s);
+    EXPECT_THAT(commands(), ElementsAre("select local"));
+    EXPECT_EQ(route(), RouteState::Standby{kitchen});
+
+    // The engine's answer to the stand-down comes only now, and is not the answer to the claim.
+    coordinator.togglePlayPause();
+    settle();
+    confirmLocal();
+    confirm(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "volume 0.25", "release", "play"));
+
+    clock.advance(60s);
+    confirmLocal();
+    become(playing);
+    become(paused);
+    confirm(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("select local", "pause", "hold kitchen", "volume 0.25", "release", "play"));
+
+    clock.advance(60s);
+    browser.refusal = AudioRouteError::AirPlayUnreachable{};
+    await(coordinator.togglePlayPause());
+    EXPECT_FALSE(commands().contains("play"));
+}
+
+TEST_F(CoordinatorTest, ALateRestoreReclaimOrRecoveryYieldsToTheUsersChoice) {
+    settings.setPreferredRoute(PersistedRoute::from(kitchen));
+    const std::function<void()> searches[] = {
+        [&] {
+            browser.list.send({});
+            start();
+        },
+        [&] {
+            settings.setPreferredRoute(PersistedRoute::from(kitchen));
+            await(coordinator.restart());
+            ASSERT_EQ(route(), RouteState::Standby{kitchen});
+            browser.list.send({});
+            coordinator.togglePlayPause();
+        },
+        [&] {
+            become(playing);
+            coordinator.selectRoute(kitchen);
+            refuse(kitchen, Reason::airPlayUnreachable);
+            browser.list.send({});
+            clock.advance(1s);
+            ASSERT_EQ(snapshot().recovery->phase, RouteRecovery::Phase::attempting);
+        },
+    };
+    for (const auto& beginSearch : searches) {
+        beginSearch();
+        await(coordinator.selectRoute(desk));
+        commands();
+        browser.list.send({kitchen});
+        clock.advance(1min);
+        EXPECT_THAT(commands(), IsEmpty());
+        EXPECT_EQ(route(), RouteState::Ready{desk});
+    }
+    EXPECT_EQ(coordinator.routeReliability().recovered, 0);
+}
+
+} // namespace
+} // namespace larkmoor
