@@ -12,6 +12,10 @@ Surface {
         id: face
         width: parent.width
         focus: true
-        source: ({ main: "MainFace.qml", picker: "OutputPickerView.qml", onboarding: "OnboardingView.qml" })[popover.face]
+        source: ({
+            main: "MainFace.qml",
+            picker: "OutputPickerView.qml",
+            onboarding: "OnboardingView.qml"
+        })[popover.face]
     }
 }

@@ -56,7 +56,8 @@ Column {
 
         NoticeText {
             text: "Apple, macOS, AirPlay, AirPlay 2, HomePod, and Apple TV are trademarks of Apple Inc., registered in "
-                  + "the U.S. and other countries and regions. Spotify and Spotify Connect are trademarks of Spotify AB."
+                  + "the U.S. and other countries and regions. Spotify and Spotify Connect are trademarks of "
+                  + "Spotify AB."
         }
         NoticeText {
             text: "Larkmoor is an independent product and is not affiliated with, authorised by, endorsed by, or "
