@@ -21,6 +21,11 @@ if(LARKMOOR_SANITIZERS)
     add_link_options(-fsanitize=${LARKMOOR_SANITIZERS})
 endif()
 
+option(LARKMOOR_FUZZ "Instrument everything for libFuzzer, and build the targets in fuzz/ as fuzzers")
+if(LARKMOOR_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE ccache)
 if(CCACHE)
     # Paths are hashed relative to the checkout, so that several checkouts share one cache.

@@ -1,0 +1,26 @@
+// Input: a property list, binary or XML.
+
+#include "airplay/plist.h"
+
+#include "airplay/pairing_messages.h"
+#include "support/harness.h"
+
+using namespace corvane::airplay;
+
+void fuzz::exercise(Input input) {
+    const auto value = plist::parse(input);
+    if (!value) {
+        return;
+    }
+    std::ignore = parse_advertised({200, base::to_bytes(input)});
+
+    // Writing repeats the objects that the input shared, which can take it beyond what is read.
+    constexpr std::size_t always_readable = 16'384;
+    if (const auto written = plist::binary_plist(*value); written.size() <= always_readable) {
+        const auto again = plist::parse(written);
+        require(again.has_value(), "what is written can be read");
+        // The first writing may drop bytes that are not UTF-8.
+        const auto clean = plist::binary_plist(*again);
+        require(plist::binary_plist(plist::parse(clean).value()) == clean, "a value survives writing");
+    }
+}
