@@ -35,9 +35,10 @@ void CoverServer::answer(QTcpSocket& client) {
         return;
     }
     requests_.append(client.readAll().split(' ').at(1));
-    client.write(requests_.last() == "/cover" ? "HTTP/1.0 200 OK\r\n\r\n" + picture_
-                                              : "HTTP/1.0 404 Not Found\r\n\r\n");
-    client.disconnectFromHost();
+    // The connection stays open: Qt repeats a request when it notices the close before the answer.
+    const QByteArray body = requests_.last() == "/cover" ? picture_ : QByteArray();
+    const QByteArray status = body.isEmpty() ? "404 Not Found" : "200 OK";
+    client.write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }
 
 } // namespace larkmoor
