@@ -26,11 +26,9 @@ constexpr std::size_t pcm_queue_capacity = 32;
 
 /// Steers a stream from any thread.
 struct Controls {
-    /// Makes all audio so far stale. Chunks cut from now on play, even those sent before the stream notices.
-    void discontinuity() {
-        ++generation;
-        flush = true;
-    }
+    /// Asks for a flush: all audio so far is dropped, from the queue and from the receivers. Chunks cut from
+    /// now on play, even those pushed before the stream notices.
+    void discontinuity() { ++generation; }
 
     std::atomic<std::uint64_t> generation = 0;
     /// The producer adds one after each chunk it has pushed.
@@ -40,8 +38,6 @@ struct Controls {
     std::atomic<bool> paused = false;
     /// Audio keeps its timing but goes out as silence.
     std::atomic<bool> muted = false;
-    /// Asks to drop what is queued and what the receivers hold. The stream clears it.
-    std::atomic<bool> flush = false;
     /// No more audio is coming, so running dry is neither filled with silence nor a reason to restart.
     std::atomic<bool> draining = false;
 };

@@ -46,7 +46,7 @@ std::uint64_t Pump::run(const SessionClock& clock) {
     session_.stats.stopped = true;
     session_.queue->close();
     reports_.close();
-    std::uint64_t unsent = fetched_.size();
+    std::uint64_t unsent = fetched_ ? 1 : 0;
     while (session_.queue->try_pop()) {
         ++unsent;
     }
@@ -56,8 +56,8 @@ std::uint64_t Pump::run(const SessionClock& clock) {
 
 Result<Pump::Turn, std::string> Pump::turn(std::optional<NetworkTime> time) {
     auto& controls = *session_.controls;
-    if (controls.flush.exchange(false)) {
-        flush();
+    if (const auto generation = controls.generation.load(); generation != flush_generation_) {
+        flush(generation);
     }
 
     const auto state = timeline_.read();
@@ -71,23 +71,22 @@ Result<Pump::Turn, std::string> Pump::turn(std::optional<NetworkTime> time) {
         return Turn::MustWait;
     }
 
-    if (!fetch()) {
+    if (!fetch(stream_poll_interval)) {
         if (!must_keep_up || ahead >= fill_with_silence_below || session_.queue->closed()) {
             return Turn::Idle;
         }
         ++session_.stats.underruns;
         return send(silence, 0);
     }
-    // A flush asked for during the wait goes first: it must not catch a chunk that came after it.
-    if (controls.flush) {
+    if (fetched_->generation < flush_generation_) {
+        drop();
         return Turn::Idle;
     }
-    const auto chunk = std::move(fetched_.front());
-    fetched_.pop_front();
-    if (chunk.generation < flush_generation_) {
-        drop(1);
+    if (fetched_->generation > flush_generation_) {
+        // Its generation began during the wait, and the flush has to go first.
         return Turn::Idle;
     }
+    const auto chunk = *std::exchange(fetched_, std::nullopt);
     return send(controls.muted ? ByteView(silence) : ByteView(chunk.pcm), 1);
 }
 
@@ -97,18 +96,11 @@ void Pump::interrupt() {
     }
 }
 
-void Pump::flush() {
-    // Bounded, because the producer refills the queue as it empties.
-    for (std::size_t i = 0; i < pcm_queue_capacity; ++i) {
-        if (auto chunk = session_.queue->try_pop()) {
-            fetched_.push_back(std::move(*chunk));
-        }
+void Pump::flush(std::uint64_t generation) {
+    flush_generation_ = generation;
+    while (fetch(Duration::zero()) && fetched_->generation < generation) {
+        drop();
     }
-    // A new generation tells stale audio from the audio that follows it. Without one, all is stale.
-    const auto previous = std::exchange(flush_generation_, session_.controls->generation.load());
-    drop(std::erase_if(fetched_, [&](const PcmChunk& chunk) {
-        return flush_generation_ == previous || chunk.generation < flush_generation_;
-    }));
     reports_.push({Report::Kind::Flushed, timeline_.read().next});
 }
 
@@ -120,18 +112,17 @@ void Pump::report_behind(const Timeline& state, std::int32_t frames) {
     }
 }
 
-bool Pump::fetch() {
-    if (fetched_.empty()) {
-        if (auto chunk = session_.queue->pop_for(stream_poll_interval)) {
-            fetched_.push_back(std::move(*chunk));
-        }
+bool Pump::fetch(Duration patience) {
+    if (!fetched_) {
+        fetched_ = session_.queue->pop_for(patience);
     }
-    return !fetched_.empty();
+    return fetched_.has_value();
 }
 
-void Pump::drop(std::uint64_t chunks) {
-    timeline_.update([&](Timeline& timeline) { timeline.taken += chunks; });
-    session_.stats.flushed += chunks;
+void Pump::drop() {
+    fetched_.reset();
+    timeline_.update([](Timeline& timeline) { ++timeline.taken; });
+    ++session_.stats.flushed;
 }
 
 Result<Pump::Turn, std::string> Pump::send(ByteView pcm, std::uint64_t chunks_taken) {

@@ -31,10 +31,10 @@ public:
     void interrupt();
 
 private:
-    void flush();
+    void flush(std::uint64_t generation);
     void report_behind(const Timeline& state, std::int32_t frames);
-    bool fetch();
-    void drop(std::uint64_t chunks);
+    bool fetch(Duration patience);
+    void drop();
     Result<Turn, std::string> send(ByteView pcm, std::uint64_t chunks_taken);
 
     SessionContext& session_;
@@ -42,7 +42,7 @@ private:
     ReportQueue& reports_;
     std::vector<DataLeg> legs_;
     /// Out of the queue, not yet counted as taken.
-    std::deque<PcmChunk> fetched_;
+    std::optional<PcmChunk> fetched_;
     std::uint64_t flush_generation_ = 0;
     std::uint64_t nonce_counter_ = 0;
     std::optional<NetworkTime> reported_anchor_;

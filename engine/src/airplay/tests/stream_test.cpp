@@ -114,15 +114,6 @@ TEST_F(PumpTest, ADiscontinuityDropsTheOldAudioAndNoneOfTheNew) {
     EXPECT_EQ(timeline.read().taken, 4U);
 }
 
-TEST_F(PumpTest, AFlushAloneDropsAllThatIsQueued) {
-    push(1);
-    push(2);
-    controls.flush = true;
-    EXPECT_THAT(sent(), IsEmpty());
-    push(3);
-    EXPECT_THAT(sent(), ElementsAre(3));
-}
-
 TEST_F(PumpTest, FallingBehindIsReportedOnceForEachAnchor) {
     anchor_with_packets_in_flight(10);
     push(1);
