@@ -34,7 +34,6 @@ SinkResult TransportSink::start() {
 }
 
 SinkResult TransportSink::stop() {
-    pending_.clear();
     pacer_.restart();
     logger.info("PCM sink stopped");
     return {};
@@ -87,8 +86,10 @@ SinkResult TransportSink::write_local(base::ByteView bytes) {
 
 SinkResult TransportSink::write_airplay(const AirPlayRoute& route, base::ByteView bytes) {
     const std::uint64_t generation = route.controls->generation;
-    if (std::exchange(pending_generation_, generation) != generation) {
+    if (pending_stream_ != route.controls || pending_generation_ != generation) {
         pending_.clear();
+        pending_stream_ = route.controls;
+        pending_generation_ = generation;
     }
     base::append(pending_, bytes);
     base::ByteReader chunks(pending_);

@@ -28,8 +28,10 @@ private:
     ipc::AudioWriter writer_;
     std::shared_ptr<OutputRouter> router_;
     castora_playback::AudioFormat format_;
-    /// The start of the next AirPlay chunk, and the generation that it belongs to.
+    /// The start of the next AirPlay chunk, and the stream and generation that it belongs to. It outlasts a
+    /// pause, which would otherwise leave a gap in the music.
     base::Bytes pending_;
+    std::shared_ptr<const airplay::Controls> pending_stream_;
     std::uint64_t pending_generation_ = 0;
     Pacer pacer_;
     bool warned_no_consumer_ = false;

@@ -143,7 +143,7 @@ Task<Outcome> OutputControl::set_volume(float level) {
 void OutputControl::inspect(const Envelope& event) {
     if (session_) {
         if (stale_audio_after(event)) {
-            session_->controls()->flush = true;
+            session_->controls()->discontinuity();
         }
         if (event.type == "player.playing") {
             session_->resume();

@@ -148,7 +148,7 @@ TEST_F(Audio, AcceptingGoesOnAfterAShortageOfDescriptors) {
 }
 
 TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
-    const audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
     const Consumer consumer = connect();
     const Bytes buffer = ramp(4'096);
     const auto sent = [&] {
@@ -162,14 +162,18 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
     };
     router->set_airplay(route);
     route.controls->paused = true;
-    ASSERT_TRUE(sink.start() && sink.write_bytes(buffer) && sink.write_bytes(buffer));
+    ASSERT_TRUE(sink.start() && sink.write_bytes(buffer));
+    ASSERT_TRUE(sink.stop() && sink.start() && sink.write_bytes(buffer));
     EXPECT_FALSE(route.controls->paused);
     EXPECT_EQ(route.controls->queued, 5U);
     EXPECT_EQ(sent(), ramp(5 * 1'408));
 
     const std::function<void()> breaks[] = {
         [&] { ++route.controls->generation; },
-        [&] { ASSERT_TRUE(sink.stop()); },
+        [&] {
+            route.controls = std::make_shared<airplay::Controls>(route.controls->generation.load());
+            router->set_airplay(route);
+        },
         [&] {
             router->set_local();
             ASSERT_TRUE(sink.write_bytes(ramp(8)));
