@@ -1,0 +1,185 @@
+"""Spotify to AirPlay through `corvane serve`: what the receivers hear as the listener gives commands."""
+
+import time
+
+import numpy
+import pytest
+
+from harness import wait_for
+from harness.engine import Engine
+from peers.airplay.alac import FRAME_BYTES, PACKET_BYTES, PACKET_FRAMES, RATE, without_silent_packets
+
+# The sender keeps two seconds in flight, in whole packets.
+IN_FLIGHT = 250 * PACKET_FRAMES
+
+
+class Listener:
+    """A signed-in engine, and the exact samples that its player makes of one track."""
+
+    def __init__(self, sandbox, spotify, seconds):
+        spotify.accounts.store_credentials(sandbox.folder("cache"))
+        self.engine = Engine(sandbox)
+        self.control, self.local = self.engine.connect(), self.engine.connect_audio()
+        self.phone = spotify.connect
+        self.track = spotify.catalogue.add(seconds=seconds)
+        self.phone.transfer([self.track.uri], paused=True)
+        self.control.expect("player.paused")
+        self.do("play")
+        samples = self.local.frames(len(self.track.pcm()))
+        assert numpy.abs(samples.astype(int) - self.track.pcm()).max() <= 1
+        self.control.expect("player.stopped")
+        self.music = samples.tobytes()
+        self.do("set_volume", volume=0.5)
+
+    def do(self, name, /, **payload):
+        assert self.control.command(name, **payload)["type"] == "engine.ack"
+
+    def select(self, receiver, **options):
+        self.do("select_output", kind="airplay", host=receiver.address, name="Den", **options)
+        self.control.expect("output.changed", kind="airplay", name="Den")
+        return receiver.session.playout
+
+    def play(self):
+        assert self.phone.play([self.track.uri])
+        self.control.expect("player.playing")
+
+    def pause(self, playout):
+        """Returns the frame of the track at which the receiver stopped."""
+        self.do("pause")
+        self.control.expect("player.paused")
+        wait_for(lambda: not playout.playing, "the receiver to pause")
+        return self.span(playout.heard_runs()[-1]).stop
+
+    def span(self, pcm):
+        """The frames of the track that `pcm` is an unbroken copy of."""
+        pcm = without_silent_packets(pcm)
+        start = self.music.find(pcm)
+        assert pcm and start >= 0, "this is no unbroken stretch of the track"
+        return range(start // FRAME_BYTES, (start + len(pcm)) // FRAME_BYTES)
+
+
+@pytest.fixture
+def listener(sandbox, spotify):
+    return Listener(sandbox, spotify, seconds=30)
+
+
+def wait_until_settled(playout, runs=1):
+    """Until that run has been audible for a moment, with all the audio in flight that there may be."""
+    def settled():
+        heard = len(playout.runs) == runs and playout.runs[-1].position(time.time())
+        return heard > playout.runs[-1].start + RATE // 4 and playout.received_frames - heard > 0.9 * IN_FLIGHT
+
+    wait_for(lambda: playout.playing and settled(), f"run {runs} to be heard")
+
+
+def test_a_home_theater_plays_the_track_bit_for_bit_once_released(sandbox, spotify, speakers):
+    listener = Listener(sandbox, spotify, seconds=3)
+    leader, *members = theater = speakers.add_home_theater(2)
+    playout = listener.select(leader, hold=True, members=[member.address for member in members])
+    listener.play()
+    wait_for(lambda: playout.received_frames - sum(playout.flushes[-1:]) == IN_FLIGHT, "the receivers to be filled")
+    assert not playout.runs
+
+    listener.do("release_output")
+    listener.control.expect("player.stopped")
+    listener.do("select_output", kind="local")
+    whole_packets = len(listener.music) // PACKET_BYTES * PACKET_BYTES
+    for receiver in theater:
+        session = receiver.session
+        wait_for(lambda: session.audio_ended, "the last audio to be read")
+        [run] = session.playout.runs
+        assert (run.due, run.ended_by) == (playout.runs[0].due, "teardown")
+        assert without_silent_packets(session.playout.heard()) == listener.music[:whole_packets]
+
+
+def test_pausing_loses_nothing_and_seeking_leaves_nothing_behind(listener, speakers):
+    playout = listener.select(speakers.add())
+    listener.play()
+    wait_until_settled(playout)
+    flushes = len(playout.flushes)
+
+    listener.pause(playout)
+    sent_by_the_pause = playout.received_frames
+    listener.do("play")
+    wait_until_settled(playout, runs=2)
+    first, second = playout.runs
+    assert first.ended_by == "pause" and first.start < second.start <= first.end
+    wait_for(lambda: playout.received_frames > sent_by_the_pause + RATE // 2, "audio decoded after the pause")
+    assert listener.span(playout.received()[first.start * FRAME_BYTES:]).start == 0
+
+    listener.do("seek", position_ms=15_000)
+    wait_until_settled(playout, runs=3)
+    assert second.ended_by == "flush" and playout.flushes[flushes:] == [playout.runs[2].start]
+    assert 15 * RATE <= listener.span(playout.heard_runs()[2]).start < 16 * RATE
+
+    listener.pause(playout)
+    listener.do("seek", position_ms=8_000)
+    wait_for(lambda: len(playout.flushes) == flushes + 2, "the flush")
+    assert not playout.playing
+    listener.do("play")
+    wait_until_settled(playout, runs=4)
+    assert listener.span(playout.heard_runs()[3]).start == 8 * RATE
+
+
+def test_leaving_while_paused_takes_playback_back_to_what_was_heard(listener, speakers):
+    receiver = speakers.add()
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+    stopped_at = listener.pause(playout)
+
+    listener.do("select_output", kind="local")
+    position_ms = listener.control.expect("player.seeked")["position_ms"]
+    assert receiver.session.torn_down
+    # Without the rewind it would be more than two seconds on.
+    assert position_ms / 1000 == pytest.approx(stopped_at / RATE, abs=0.5)
+    listener.do("play")
+    assert listener.span(listener.local.frames(RATE).tobytes()).start == position_ms * RATE // 1000
+
+
+def test_leaving_while_playing_lets_the_receiver_finish_what_it_has(listener, speakers):
+    playout = listener.select(speakers.add())
+    listener.play()
+    wait_until_settled(playout)
+    listener.do("select_output", kind="local")
+
+    local = listener.span(listener.local.frames(RATE).tobytes())
+    assert 0 <= local.start - listener.span(playout.heard()).stop < RATE // 2
+
+
+@pytest.mark.parametrize("fail", [lambda receiver: receiver.close(), lambda receiver: receiver.taking_audio.clear()],
+                         ids=["dies", "stalls"])
+def test_a_lost_receiver_pauses_playback_which_then_goes_on_elsewhere(sandbox, listener, speakers, fail):
+    # Megabytes of socket buffer would only put the stall off.
+    sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
+    receiver = speakers.add()
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+
+    fail(receiver)
+    listener.control.expect("output.failed", cause="unreachable", reason="stream_ended")
+    listener.phone.state(paused=True)
+    listener.do("select_output", kind="local")
+    listener.do("play")
+    assert listener.span(listener.local.frames(RATE).tobytes())
+
+
+def test_volume_goes_both_ways(sandbox, speakers):
+    control = Engine(sandbox, session=False).connect()
+    leader, member = speakers.add_home_theater(1)
+    control.command("select_output", kind="airplay", host=leader.address, members=[member.address])
+    for level in (1, 0, 0.5):
+        control.command("set_volume", volume=level)
+    assert (leader.session.volumes, member.session.volumes) == ([], [-144, 0, -144, -15])
+
+    # Neither the leader's own level nor an echo of ours is news.
+    leader.session.report_volume(-3)
+    member.session.report_volume(-15.1)
+    member.session.report_volume(-22.5)
+    assert control.expect("output.volume_changed") == {"volume": 0.25}
+
+    control.command("select_output", kind="airplay", host=leader.address)
+    assert leader.session.volumes == [-22.5]
+    leader.close()
+    assert control.command("set_volume", volume=1)["payload"]["code"] == "airplay_volume_failed"
