@@ -11,6 +11,9 @@ namespace {
 constexpr base::Logger logger{"corvane::airplay::stream"};
 constexpr std::int32_t max_frames_ahead = 2 * sample_rate;
 constexpr std::int32_t fill_with_silence_below = sample_rate / 2;
+// A write costs far more than a packet does, so receivers with audio to spare get several at a time.
+constexpr std::int32_t batch_above = sample_rate;
+constexpr std::size_t packets_per_batch = 8;
 constexpr base::ByteArray<packet_bytes> silence{};
 
 RtpHeader rtp_header(Position position) {
@@ -21,6 +24,15 @@ RtpHeader rtp_header(Position position) {
     std::ranges::copy(base::be_bytes(position.sequence), header.begin() + 2);
     std::ranges::copy(base::be_bytes(position.rtp_time), header.begin() + 4);
     return header;
+}
+
+/// A record is a sealed packet behind its length, which counts itself.
+void append_record(DataLeg& leg, std::uint64_t nonce_counter, const RtpHeader& header, ByteView frame) {
+    const auto start = std::ssize(leg.outbox);
+    leg.outbox.resize(start + sizeof(std::uint16_t));
+    seal_audio(leg.cipher, nonce_counter, header, frame, leg.outbox);
+    const auto length = static_cast<std::uint16_t>(leg.outbox.size() - start);
+    std::ranges::copy(base::be_bytes(length), leg.outbox.begin() + start);
 }
 
 } // namespace
@@ -55,12 +67,21 @@ std::uint64_t Pump::run(const SessionClock& clock) {
 }
 
 Result<Pump::Turn, std::string> Pump::turn(std::optional<NetworkTime> time) {
-    auto& controls = *session_.controls;
-    if (const auto generation = controls.generation.load(); generation != flush_generation_) {
+    if (const auto generation = session_.controls->generation.load(); generation != flush_generation_) {
+        TRY(write_outboxes());
         flush(generation);
     }
-
     const auto state = timeline_.read();
+    const auto outcome = TRY(produce(state, time));
+    const bool more_follows = state.anchored() && outcome != Turn::Idle;
+    if (!more_follows || state.ahead(time) <= batch_above || packets_in_outbox_ >= packets_per_batch) {
+        TRY(write_outboxes());
+    }
+    return outcome;
+}
+
+Result<Pump::Turn, std::string> Pump::produce(const Timeline& state, std::optional<NetworkTime> time) {
+    const auto& controls = *session_.controls;
     const auto ahead = state.ahead(time);
     const bool must_keep_up = state.anchored() && !controls.draining;
     if (must_keep_up && time && ahead < 0) {
@@ -132,13 +153,9 @@ Result<Pump::Turn, std::string> Pump::send(ByteView pcm, std::uint64_t chunks_ta
     }
     const auto header = rtp_header(timeline_.read().next);
     for (auto& leg : legs_) {
-        record_.resize(sizeof(std::uint16_t));
-        seal_audio(leg.cipher, nonce_counter_, header, *frame, record_);
-        std::ranges::copy(base::be_bytes(static_cast<std::uint16_t>(record_.size())), record_.begin());
-        if (const auto written = leg.connection.write_all(record_, now() + session_.timing.audio_write); !written) {
-            return fail(fmt::format("{} stopped taking audio: {}", leg.name, written.error().message()));
-        }
+        append_record(leg, nonce_counter_, header, *frame);
     }
+    ++packets_in_outbox_;
     timeline_.update([&](Timeline& timeline) {
         timeline.taken += chunks_taken;
         timeline.next = timeline.next.after(1);
@@ -146,6 +163,19 @@ Result<Pump::Turn, std::string> Pump::send(ByteView pcm, std::uint64_t chunks_ta
     ++nonce_counter_;
     ++session_.stats.packets;
     return Turn::Sent;
+}
+
+Result<void, std::string> Pump::write_outboxes() {
+    if (std::exchange(packets_in_outbox_, 0) == 0) {
+        return {};
+    }
+    for (auto& leg : legs_) {
+        if (const auto written = leg.connection.write_all(leg.outbox, now() + session_.timing.audio_write); !written) {
+            return fail(fmt::format("{} stopped taking audio: {}", leg.name, written.error().message()));
+        }
+        leg.outbox.clear();
+    }
+    return {};
 }
 
 } // namespace corvane::airplay

@@ -10,6 +10,8 @@ struct DataLeg {
     std::string name;
     Cipher cipher;
     TcpStream connection;
+    /// Sealed packets that wait to be written together.
+    Bytes outbox{};
 };
 
 /// Moves audio from the queue to the receivers, keeping up to two seconds ahead of what is heard.
@@ -24,13 +26,15 @@ public:
     /// The result is the number of chunks that were never sent.
     std::uint64_t run(const SessionClock& clock);
 
-    /// Sends at most one packet. The error ends the stream.
+    /// Makes at most one packet, and writes those that are due. The error ends the stream.
     Result<Turn, std::string> turn(std::optional<NetworkTime> time);
 
     /// Ends a write that waits for a receiver. Safe from any thread.
     void interrupt();
 
 private:
+    Result<Turn, std::string> produce(const Timeline& state, std::optional<NetworkTime> time);
+    Result<void, std::string> write_outboxes();
     void flush(std::uint64_t generation);
     void report_behind(const Timeline& state, std::int32_t frames);
     bool fetch(Duration patience);
@@ -46,7 +50,7 @@ private:
     std::uint64_t flush_generation_ = 0;
     std::uint64_t nonce_counter_ = 0;
     std::optional<NetworkTime> reported_anchor_;
-    Bytes record_;
+    std::size_t packets_in_outbox_ = 0;
 };
 
 } // namespace corvane::airplay

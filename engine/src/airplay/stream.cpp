@@ -23,10 +23,6 @@ Stream::~Stream() {
     stop();
 }
 
-std::uint64_t Stream::queued() const {
-    return queued(timeline_.read());
-}
-
 std::uint64_t Stream::queued(const Timeline& state) const {
     // The producer counts a chunk after pushing it, so the pump can be the first to.
     return std::max(session_.controls->queued.load(), state.taken) - state.taken;

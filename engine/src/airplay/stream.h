@@ -14,8 +14,6 @@ public:
     /// Stops the session, and waits for a command that is under way.
     ~Stream();
 
-    /// Chunks that wait in the queue.
-    std::uint64_t queued() const;
     /// Audio that is queued or sent, and not yet heard.
     Duration unplayed() const;
     /// When the frame will be heard. Nothing while the receivers stand still, or once it has passed.

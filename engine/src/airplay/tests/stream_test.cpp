@@ -51,21 +51,24 @@ protected:
         });
     }
 
-    /// Turns until the pump has nothing left to do, and returns what each packet was filled with.
-    std::vector<int> sent() {
-        std::vector<int> fills;
+    /// Takes a few turns, and returns what each packet that then has arrived was filled with.
+    std::vector<int> sent(NetworkTime time = second) {
         for (int turns = 0; turns < 4; ++turns) {
-            if (pump.turn(second) == Turn::Sent) {
-                base::ByteArray<1450> record;
-                EXPECT_EQ(receiver.read_some(record, now() + 20s), record.size());
-                const ByteView view(record);
-                fills.push_back(Cipher(Key{}).open(view.last<8>(), view.subspan(6, 8), view.subspan(14, 1428))->at(9) /
-                                2);
-            }
+            EXPECT_TRUE(pump.turn(time));
+        }
+        std::vector<int> fills;
+        for (; packets_read < session.stats.packets; ++packets_read) {
+            base::ByteArray<1450> record;
+            EXPECT_EQ(receiver.read_some(record, now() + 20s), record.size());
+            const ByteView view(record);
+            const auto frame = Cipher(Key{}).open(view.last<8>(), view.subspan(6, 8), view.subspan(14, 1428));
+            // Samples sit one bit early in an ALAC frame.
+            fills.push_back(frame.value().at(9) >> 1);
         }
         return fills;
     }
 
+    std::uint64_t packets_read = 0;
     SessionContext session{.timing = {.audio_write = 20ms}};
     Controls& controls = *session.controls;
     SharedTimeline timeline;
@@ -74,12 +77,13 @@ protected:
     Pump pump;
 };
 
-TEST_F(PumpTest, StaysAtMostTwoSecondsAhead) {
+TEST_F(PumpTest, StaysAtMostTwoSecondsAheadAndKeepsNothingBackOnceTheAudioEnds) {
     anchor_with_packets_in_flight(249);
     push(1);
     push(2);
-    EXPECT_THAT(sent(), ElementsAre(1));
-    EXPECT_EQ(pump.turn(second + second / 100), Turn::Sent);
+    EXPECT_EQ(pump.turn(second), Turn::Sent);
+    EXPECT_EQ(pump.turn(second), Turn::MustWait);
+    EXPECT_THAT(sent(second + second / 10), ElementsAre(1, 2));
 }
 
 TEST_F(PumpTest, FillsWithSilenceOnlyWhenPlayingReceiversAreAboutToRunDry) {
