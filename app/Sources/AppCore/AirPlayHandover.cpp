@@ -49,7 +49,6 @@ Task<Answer> AirPlayHandover::run(AirPlayReceiver receiver, int generation) {
     }
     if (!answer) {
         qCCritical(Log::routeAirPlay, "engine did not confirm AirPlay output");
-        engineOutput_.selectLocal();
         co_return Answer(answer);
     }
 

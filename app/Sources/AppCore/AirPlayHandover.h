@@ -13,7 +13,8 @@ public:
     AirPlayHandover(CoordinatorState& state, LocalAudio& local, EngineOutput& engineOutput,
                     AirPlayDiscovering& browser);
 
-    /// Publishes nothing. Once `generation` is no longer the selection's it stops, with a result that means nothing.
+    /// Publishes nothing, and after a failure leaves the engine's output for the caller to settle. Once `generation`
+    /// is no longer the selection's it stops, with a result that means nothing.
     Task<EngineOutput::Answer> run(AirPlayReceiver receiver, int generation);
 
     /// The receiver of that service name, as soon as it is listed; none after `limit`.

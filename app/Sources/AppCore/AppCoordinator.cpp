@@ -226,7 +226,7 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
         [&](Event::ShuffleChanged changed) { state_.set(&PlaybackSnapshot::isShuffling, changed.isShuffling); },
         [&](Event::RepeatChanged changed) { state_.set(&PlaybackSnapshot::repeatMode, changed.mode); },
         [&](const Event::AudioFormatAnnounced& announced) {
-            local_.renderer().adopt(announced.format);
+            local_.adopt(announced.format);
             state_.set(&PlaybackSnapshot::audioFormat, announced.format);
         },
         [&](const Event::OutputActive& active) { output_.outputConfirmed(active); },
@@ -246,13 +246,14 @@ void AppCoordinator::applyTransport(TransportState transport) {
     switch (transport) {
     case TransportState::paused: local_.renderer().pause(); break;
     case TransportState::stopped: local_.silence(); break;
-    case TransportState::playing: local_.renderer().play(); [[fallthrough]];
+    case TransportState::playing: local_.play(); [[fallthrough]];
     case TransportState::priming: output_.beginReclaimFromStandby(); break;
     }
 }
 
 void AppCoordinator::engineFailed(const CorvaneError& error) {
     setConnection(ConnectionState::Failed{error});
+    state_.record(DiagnosticEvent::Detail::EngineFailed{error});
     if (error.is<CorvaneError::HelperTerminated>()) {
         // A reader that is blocked on a full ring would never notice that its engine has gone.
         local_.disconnectFeed();

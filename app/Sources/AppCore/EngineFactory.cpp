@@ -7,7 +7,7 @@
 namespace larkmoor {
 
 QString StartupError::description() const {
-    return match([](HelperNotFound) { return QStringLiteral("The playback engine is missing from the app bundle."); },
+    return match([](HelperNotFound) { return CorvaneError(CorvaneError::HelperMissing{}).description(); },
                  [](const auto& error) { return error.description(); });
 }
 

@@ -45,7 +45,7 @@ bool LocalAudio::startChannel() {
     };
     auto channel = std::make_unique<AudioChannel>(
         buffer_, AudioChannel::Callbacks{
-                     .onFormat = [this](const AudioStreamFormat& format) { renderer_.adopt(format); },
+                     .onFormat = [this](const AudioStreamFormat& format) { adopt(format); },
                      .onDiscontinuity = [this] { renderer_.flush(); },
                      .onEnded = [this, ended] { mailbox_.post(ended); },
                  });
@@ -71,6 +71,14 @@ Task<> LocalAudio::reconnectFeed() {
 
 void LocalAudio::reportFeedFailure() {
     state_.set(&PlaybackSnapshot::connection, ConnectionState::Failed{CorvaneError::ControlChannelUnavailable{}});
+}
+
+void LocalAudio::play() {
+    std::ignore = renderer_.play();
+}
+
+void LocalAudio::adopt(const AudioStreamFormat& format) {
+    std::ignore = renderer_.adopt(format);
 }
 
 void LocalAudio::silence() {

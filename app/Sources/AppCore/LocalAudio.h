@@ -22,6 +22,10 @@ public:
     void connectFeed();
     void disconnectFeed();
 
+    /// Does nothing without a working device, which the route's state already tells.
+    void play();
+    /// Keeps the format it has if this one cannot be played. Safe from any thread.
+    void adopt(const AudioStreamFormat& format);
     /// Pauses and drops what is buffered.
     void silence();
     /// Lets go of the device, so that nothing is heard here until one is chosen again.

@@ -44,6 +44,10 @@ void OutputControl::start() {
             chosenOutputListed();
         }
     }));
+    if (state_.routeIntent.isNetworkOutput()) {
+        // Chosen while there was no engine to open it.
+        markStandby(state_.routeIntent);
+    }
 }
 
 void OutputControl::stop() {
@@ -99,6 +103,7 @@ Task<> OutputControl::selectRoute(OutputRoute route) {
 Task<bool> OutputControl::selectLocal(LocalAudioDevice device) {
     state_.routeIntent = device;
     const int generation = overtakeSelection();
+    const bool isAnotherDevice = local_.routeManager().state().route().deviceUID() != device.uid;
     local_.buffer().setDiscarding(false);
     engineOutput_.selectLocal();
     const auto selected = co_await scope_.wait(local_.routeManager().select(device));
@@ -108,12 +113,16 @@ Task<bool> OutputControl::selectLocal(LocalAudioDevice device) {
     if (!selected) {
         qCCritical(Log::routeLocal, "could not select the requested output");
         resumesAfterSwitch_ = false;
+        if (isAnotherDevice && selected.error().is<AudioRouteError::DeviceNotFound>()) {
+            // Nothing has taken the old device's place in the renderer, and it must not stand in.
+            local_.renderer().deactivate();
+        }
         co_return false;
     }
     state_.settings.setPreferredRoute(PersistedRoute::from(device));
     // While paused the ring still holds seconds of music, which must wait for playback to go on.
     if (state_.isPlaying()) {
-        local_.renderer().play();
+        local_.play();
     }
     resumeAfterSwitch();
     co_return local_.routeManager().state().isPlayable();
@@ -145,7 +154,9 @@ Task<bool> OutputControl::selectAirPlay(AirPlayReceiver receiver) {
     }
     isHandingOver_ = false;
     if (!handedOver) {
-        state_.send(&Corvane::pause);
+        pausePlayback();
+        // Whichever receiver the engine has open, this one or the one before, must not stay taken or play on.
+        engineOutput_.selectLocal();
         reportRouteUnavailable(receiver, handedOver.error(), wasPlaying);
         co_return false;
     }
@@ -155,6 +166,13 @@ Task<bool> OutputControl::selectAirPlay(AirPlayReceiver receiver) {
     resumeAfterSwitch();
     reconsiderStandby();
     co_return true;
+}
+
+void OutputControl::pausePlayback() {
+    state_.send(&Corvane::pause);
+    if (state_.isPlaying()) {
+        state_.set(&PlaybackSnapshot::transport, TransportState::paused);
+    }
 }
 
 void OutputControl::resumeAfterSwitch() {
@@ -282,11 +300,17 @@ Task<bool> OutputControl::attemptRecovery(OutputRoute route) {
     if (const auto* device = route.as<LocalAudioDevice>()) {
         const bool isPresent =
             withUID(co_await scope_.wait(local_.routeManager().refreshDevices()), device->uid).has_value();
-        co_return isPresent&& generation == state_.selectionGeneration&& co_await selectLocal(*device);
+        if (!isPresent || generation != state_.selectionGeneration) {
+            co_return false;
+        }
+        co_return co_await selectLocal(*device);
     }
     const auto found =
         co_await handover_.discoveredReceiver(route.as<AirPlayReceiver>()->serviceName, options_.discoveryTimeout);
-    co_return found&& generation == state_.selectionGeneration&& co_await selectAirPlay(*found);
+    if (!found || generation != state_.selectionGeneration) {
+        co_return false;
+    }
+    co_return co_await selectAirPlay(*found);
 }
 
 void OutputControl::chosenOutputListed() {
@@ -330,7 +354,8 @@ void OutputControl::reconsiderStandby() {
 }
 
 void OutputControl::enterStandby(OutputRoute route) {
-    if (const auto* ready = state_.snapshot().route.as<RouteState::Ready>()) {
+    // During a hand-over it may still be a local device that is ready.
+    if (const auto* ready = state_.snapshot().route.as<RouteState::Ready>(); ready && ready->route.isNetworkOutput()) {
         ++state_.reliability.standbys;
         state_.record(Detail::ReleasedIdleReceiver{ready->route.displayName()});
     }
@@ -391,6 +416,7 @@ void OutputControl::prepareForSleep() {
         enterStandby(state_.routeIntent);
     } else {
         abandonPendingWork();
+        resumesAfterSwitch_ = false;
     }
 }
 

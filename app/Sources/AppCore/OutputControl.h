@@ -59,6 +59,8 @@ private:
     int overtakeSelection();
     /// Ends a selection, a reclaim, a recovery, the countdown and a pairing.
     void abandonPendingWork();
+    /// Does not wait to hear of it: an engine busy with a receiver may tell only after it is time to resume.
+    void pausePlayback();
     void resumeAfterSwitch();
     void reportRouteUnavailable(const OutputRoute& route, RouteUnavailableReason reason, bool resumeIfRecovered);
     void recoverAfresh();

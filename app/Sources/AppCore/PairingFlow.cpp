@@ -70,7 +70,7 @@ std::optional<PairingFlow::Paired> PairingFlow::paired() {
     if (!isIn<Phase::Verifying>()) {
         return std::nullopt;
     }
-    const Paired result{*current()->route.as<AirPlayReceiver>(), resumesAfterPairing_};
+    Paired result{*current()->route.as<AirPlayReceiver>(), resumesAfterPairing_};
     qCInfo(Log::routeAirPlay, "paired with the receiver; connecting");
     state_.record(DiagnosticEvent::Detail::Paired{result.receiver.name});
     forget();

@@ -108,7 +108,12 @@ struct CoordinatorTest : testing::Test {
              listener(AudioOutput::Event::opened);
              return std::make_unique<StalledOutput>(isSounding);
          },
-         [this](const QString&, const QString&, bool) { return std::make_unique<ScriptedEngine>(engine); }},
+         [this](const QString&, const QString&, bool) -> EngineFactory::result_type {
+             if (engine.isMissing) {
+                 return std::unexpected(StartupError::HelperNotFound{});
+             }
+             return std::make_unique<ScriptedEngine>(engine);
+         }},
         {}};
 };
 

@@ -5,6 +5,17 @@ namespace {
 
 const Event engineDied = Event::EngineFailed{CorvaneError::HelperTerminated{9}};
 
+TEST_F(CoordinatorTest, AMissingEngineIsShownAndALaterStartTriesAgain) {
+    engine.isMissing = true;
+    EXPECT_EQ(await(coordinator.start(true)).error(), StartupError::HelperNotFound{});
+    EXPECT_EQ(snapshot().connection, ConnectionState::Failed{CorvaneError::HelperMissing{}});
+
+    engine.isMissing = false;
+    start();
+    EXPECT_TRUE(await(coordinator.start(true)));
+    EXPECT_EQ(engine.mostAlive, 1);
+}
+
 TEST_F(CoordinatorTest, ARelaunchFinishesAStartThatFailed) {
     settings.setPreferredVolume(0.5F);
     settings.setPreferredRoute(PersistedRoute::from(television));
@@ -25,6 +36,9 @@ TEST_F(CoordinatorTest, AnEngineCrashStopsPlaybackAndSoundReturnsAfterALateRelau
     report(engineDied);
     EXPECT_EQ(snapshot().transport, TransportState::stopped);
     EXPECT_EQ(coordinator.diagnostics().bufferedFrames, 0);
+    ASSERT_EQ(coordinator.diagnosticEvents().count(), 1U);
+    EXPECT_EQ(coordinator.diagnosticEvents().entries()[0].summary(),
+              "The playback engine stopped unexpectedly (status 9).");
 
     clock.advance(8s);
     report(Event::EngineReady{});
@@ -87,6 +101,30 @@ TEST_F(CoordinatorTest, SigningOutForgetsEverythingAndNeverOverlapsARestart) {
     EXPECT_FALSE(coordinator.hasStoredCredentials() || settings.hasCompletedOnboarding() || snapshot().isShuffling);
     EXPECT_EQ(route(), RouteState::Idle{});
     EXPECT_EQ(snapshot().connection, ConnectionState::Authenticating{});
+}
+
+TEST_F(CoordinatorTest, AReceiverChosenBetweenTwoEnginesWaitsInStandby) {
+    playOnDesk();
+    engine.exit.emplace();
+    auto restart = coordinator.restart();
+    await(coordinator.selectRoute(kitchen));
+    engine.exit->finish();
+    EXPECT_TRUE(await(std::move(restart)));
+    EXPECT_EQ(route(), RouteState::Standby{kitchen});
+}
+
+TEST_F(CoordinatorTest, SleepDuringAHandOverFreesTheReceiverAndDoesNotWaitForEver) {
+    playOnDesk();
+    coordinator.selectRoute(kitchen);
+    system.power.send(SystemPowerEvent::willSleep);
+    clock.advance(4s);
+    EXPECT_TRUE(system.maySleep);
+
+    confirm(kitchen);
+    clock.advance(1min);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "pause", "select local"));
+    EXPECT_EQ(route(), RouteState::Standby{kitchen});
+    EXPECT_EQ(coordinator.routeReliability(), RouteReliability{.sleeps = 1}) << "the desk is no receiver";
 }
 
 TEST_F(CoordinatorTest, NothingUnderWayOutlivesAStop) {

@@ -68,6 +68,40 @@ TEST_F(CoordinatorTest, NoFailedSelectionLeavesTheOldDeviceSounding) {
     EXPECT_EQ(settings.preferredRoute(), PersistedRoute::from(desk));
 }
 
+TEST_F(CoordinatorTest, AReceiverThatCannotBeResolvedDoesNotLeaveTheOldOneConnected) {
+    playInKitchen();
+    browser.refusal = AudioRouteError::AirPlayUnreachable{};
+    await(coordinator.selectRoute(study));
+    EXPECT_THAT(commands(), testing::Contains("select local"));
+    EXPECT_EQ(route(), (RouteState::Unavailable{study, Reason::airPlayUnreachable}));
+}
+
+TEST_F(CoordinatorTest, ADeviceThatHasJustGoneDoesNotLeaveTheOldOneSounding) {
+    playOnDesk();
+    hardware.plug({desk});
+    await(coordinator.selectRoute(television));
+    EXPECT_EQ(route(), (RouteState::Unavailable{television, Reason::deviceDisappeared}));
+    become(playing);
+    EXPECT_FALSE(isSounding);
+
+    // Trying again must not cost the music that waits for the device.
+    ASSERT_TRUE(buffersAudio());
+    await(coordinator.selectRoute(television));
+    EXPECT_GT(coordinator.diagnostics().bufferedFrames, 0);
+}
+
+TEST_F(CoordinatorTest, RecoveryResumesEvenIfTheEngineIsSlowToReportThePause) {
+    playOnDesk();
+    coordinator.selectRoute(kitchen);
+    clock.advance(11s);
+    // Busy with the first attempt, the engine only now gets to the commands that followed it.
+    refuse(kitchen, Reason::airPlayUnreachable);
+    confirmLocal();
+    confirm(kitchen);
+    EXPECT_EQ(route(), RouteState::Ready{kitchen});
+    EXPECT_EQ(commands().last(), "play");
+}
+
 TEST_F(CoordinatorTest, TheAnswerToAnOvertakenSelectionChangesNothing) {
     playOnDesk();
     coordinator.selectRoute(kitchen);

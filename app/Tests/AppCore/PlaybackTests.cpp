@@ -21,7 +21,7 @@ TEST_F(CoordinatorTest, TheConnectionFollowsTheEngine) {
     }
     EXPECT_EQ(snapshot().transport, TransportState::stopped);
     const auto& events = coordinator.diagnosticEvents().entries();
-    ASSERT_EQ(events.size(), 2U);
+    ASSERT_EQ(events.size(), 3U);
     EXPECT_EQ(events[1].detail, DiagnosticEvent::Detail::BackInSpotify{});
 }
 

@@ -12,6 +12,7 @@ struct EngineScript {
     EventStream<CorvaneEvent> events;
     QStringList commands;
     QString audioSocketPath;
+    bool isMissing = false;
     Corvane::Outcome startOutcome;
     /// While present, stopping waits for it.
     std::optional<Completion<>> exit;
