@@ -120,5 +120,15 @@ TEST_F(SettingsStoreTest, ADamagedFileGivesTheDefaultsAndIsKept) {
     EXPECT_EQ(contentsOf(path + ".damaged"), cutShort);
 }
 
+TEST_F(SettingsStoreTest, ChoicesThatCannotBeSavedLastUntilQuittingAndTheLogSaysSo) {
+    const LogCapture log;
+    ASSERT_TRUE(QDir().mkpath(path));
+    launch();
+    store->setLaunchAtLogin(true);
+    EXPECT_TRUE(store->launchAtLogin());
+    quit();
+    EXPECT_FALSE(log.lines().filter("error: could not save the settings").isEmpty());
+}
+
 } // namespace
 } // namespace larkmoor
