@@ -17,8 +17,7 @@ constexpr Duration deviceTail = 250ms;
 LocalAudio::LocalAudio(CoordinatorState& state, CoreAudioDeviceProvider& devices, AudioOutputOpener openOutput,
                        const AudioStreamFormat& format, double bufferedSeconds)
     : state_(state),
-      buffer_(static_cast<std::size_t>(format.sampleRate * bufferedSeconds), format.bytesPerFrame()),
-      renderer_(buffer_, format, framesPerBuffer, std::move(openOutput), state.scheduler),
+      renderer_(format, bufferedSeconds, framesPerBuffer, std::move(openOutput), state.scheduler),
       routeManager_(devices, renderer_, state.scheduler),
       reconnecting_(state.scheduler),
       draining_(state.scheduler) {}
@@ -44,11 +43,11 @@ bool LocalAudio::startChannel() {
         }
     };
     auto channel = std::make_unique<AudioChannel>(
-        buffer_, AudioChannel::Callbacks{
-                     .onFormat = [this](const AudioStreamFormat& format) { adopt(format); },
-                     .onDiscontinuity = [this] { renderer_.flush(); },
-                     .onEnded = [this, ended] { mailbox_.post(ended); },
-                 });
+        buffer(), AudioChannel::Callbacks{
+                      .onFormat = [this](const AudioStreamFormat& format) { adopt(format); },
+                      .onDiscontinuity = [this] { renderer_.flush(); },
+                      .onEnded = [this, ended] { mailbox_.post(ended); },
+                  });
     if (!channel->start(state_.engine->audioSocketPath())) {
         return false;
     }
@@ -93,7 +92,7 @@ void LocalAudio::releaseDevice() {
 
 Task<> LocalAudio::drain() {
     const Instant deadline = state_.scheduler.now() + drainLimit;
-    while (state_.scheduler.now() < deadline && buffer_.hasData()) {
+    while (state_.scheduler.now() < deadline && buffer().hasData()) {
         co_await draining_.sleep(25ms);
     }
     co_await draining_.sleep(deviceTail);

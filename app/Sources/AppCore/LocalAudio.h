@@ -13,7 +13,7 @@ public:
     LocalAudio(CoordinatorState& state, CoreAudioDeviceProvider& devices, AudioOutputOpener openOutput,
                const AudioStreamFormat& format, double bufferedSeconds);
 
-    PCMRingBuffer& buffer() { return buffer_; }
+    PCMRingBuffer& buffer() { return renderer_.buffer(); }
     NativeAudioRenderer& renderer() { return renderer_; }
     const NativeAudioRenderer& renderer() const { return renderer_; }
     OutputRouteManaging& routeManager() { return routeManager_; }
@@ -39,7 +39,6 @@ private:
     void reportFeedFailure();
 
     CoordinatorState& state_;
-    PCMRingBuffer buffer_;
     NativeAudioRenderer renderer_;
     OutputRouteManager routeManager_;
     Mailbox mailbox_;

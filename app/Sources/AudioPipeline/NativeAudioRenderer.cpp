@@ -27,6 +27,20 @@ NativeAudioRenderer::NativeAudioRenderer(PCMRingBuffer& buffer, const AudioStrea
     buffer_.onDataAvailable(pumpThread_.waker());
 }
 
+NativeAudioRenderer::NativeAudioRenderer(const AudioStreamFormat& format, double bufferedSeconds,
+                                         std::size_t framesPerBuffer, AudioOutputOpener openOutput,
+                                         Scheduler& scheduler)
+    : NativeAudioRenderer(std::make_unique<PCMRingBuffer>(static_cast<std::size_t>(format.sampleRate * bufferedSeconds),
+                                                          format.bytesPerFrame()),
+                          format, framesPerBuffer, std::move(openOutput), scheduler) {}
+
+NativeAudioRenderer::NativeAudioRenderer(std::unique_ptr<PCMRingBuffer> buffer, const AudioStreamFormat& format,
+                                         std::size_t framesPerBuffer, AudioOutputOpener openOutput,
+                                         Scheduler& scheduler)
+    : NativeAudioRenderer(*buffer, format, framesPerBuffer, std::move(openOutput), scheduler) {
+    ownBuffer_ = std::move(buffer);
+}
+
 NativeAudioRenderer::~NativeAudioRenderer() {
     buffer_.onDataAvailable(nullptr);
     unbind();
@@ -138,7 +152,7 @@ bool NativeAudioRenderer::bind(const QString& uid) {
     const std::lock_guard lock(mutex_);
     const auto factory = SampleBufferFactory::make(currentFormat_);
     if (!factory) {
-        qCCritical(Log::audioRenderer, "%s", qUtf8Printable(description(factory.error())));
+        qCCritical(Log::audioRenderer, "%s", qUtf8Printable(factory.error().description()));
         return false;
     }
     auto listener = [this, wake = pumpThread_.waker(), activation = activation_](AudioOutput::Event event) {

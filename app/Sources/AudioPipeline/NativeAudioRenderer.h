@@ -20,7 +20,12 @@ public:
     /// `buffer` must outlive the renderer.
     NativeAudioRenderer(PCMRingBuffer& buffer, const AudioStreamFormat& format, std::size_t framesPerBuffer,
                         AudioOutputOpener openOutput, Scheduler& scheduler);
+    /// With a ring of its own, which holds `bufferedSeconds` of `format`.
+    NativeAudioRenderer(const AudioStreamFormat& format, double bufferedSeconds, std::size_t framesPerBuffer,
+                        AudioOutputOpener openOutput, Scheduler& scheduler);
     ~NativeAudioRenderer() override;
+
+    PCMRingBuffer& buffer() { return buffer_; }
 
     AudioPipelineDiagnostics diagnostics() const override;
     Stream<RouteUnavailableReason>& failures() override { return failures_; }
@@ -53,6 +58,9 @@ private:
         bool isRetired = false;
     };
 
+    NativeAudioRenderer(std::unique_ptr<PCMRingBuffer> buffer, const AudioStreamFormat& format,
+                        std::size_t framesPerBuffer, AudioOutputOpener openOutput, Scheduler& scheduler);
+
     bool bind(const QString& uid);
     void unbind();
     void pump();
@@ -61,6 +69,7 @@ private:
     void handle(AudioOutput::Event event);
     void noteFailure(RouteUnavailableReason reason);
 
+    std::unique_ptr<PCMRingBuffer> ownBuffer_;
     PCMRingBuffer& buffer_;
     const std::size_t framesPerBuffer_;
     const AudioOutputOpener openOutput_;

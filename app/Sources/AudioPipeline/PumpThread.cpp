@@ -1,9 +1,12 @@
 #include "AudioPipeline/PumpThread.h"
 
+#include <pthread.h>
+
 namespace larkmoor {
 
 PumpThread::PumpThread(std::function<void()> work)
     : thread_([signal = signal_, work = std::move(work)] {
+          ::pthread_setname_np(::pthread_self(), "audio.enqueue");
           while (signal->wait()) {
               work();
           }

@@ -6,8 +6,8 @@ namespace larkmoor {
 namespace {
 
 bool isPlayable(const AudioStreamFormat& format) {
-    return format.channelCount >= 1 && format.channelCount <= 8 && format.sampleRate >= 8'000 &&
-           format.sampleRate <= 192'000;
+    return AudioStreamFormat::isPlausibleChannelCount(format.channelCount) &&
+           AudioStreamFormat::isPlausibleSampleRate(format.sampleRate);
 }
 
 } // namespace
@@ -15,7 +15,7 @@ bool isPlayable(const AudioStreamFormat& format) {
 std::expected<SampleBufferFactory, SampleBufferFactory::FactoryError>
 SampleBufferFactory::make(const AudioStreamFormat& format) {
     if (!isPlayable(format)) {
-        return std::unexpected(FactoryError::formatDescriptionFailed);
+        return std::unexpected(FactoryError::FormatDescriptionFailed{});
     }
     return SampleBufferFactory(format);
 }
@@ -26,7 +26,7 @@ SampleBufferFactory::changeFormat(const AudioStreamFormat& format) {
         return false;
     }
     if (!isPlayable(format)) {
-        return std::unexpected(FactoryError::formatDescriptionFailed);
+        return std::unexpected(FactoryError::FormatDescriptionFailed{});
     }
     formatStart_ = nextPresentationTime();
     framesInFormat_ = 0;
@@ -37,7 +37,7 @@ SampleBufferFactory::changeFormat(const AudioStreamFormat& format) {
 std::expected<SampleBuffer, SampleBufferFactory::FactoryError>
 SampleBufferFactory::makeSampleBuffer(std::vector<std::byte> payload) {
     if (payload.empty() || std::ssize(payload) % format_.bytesPerFrame() != 0) {
-        return std::unexpected(FactoryError::payloadNotFrameAligned);
+        return std::unexpected(FactoryError::PayloadNotFrameAligned{std::ssize(payload), format_.bytesPerFrame()});
     }
     const std::int64_t frameCount = format_.frameCount(std::ssize(payload));
     SampleBuffer buffer{std::move(payload), frameCount, nextPresentationTime()};
@@ -50,10 +50,9 @@ void SampleBufferFactory::resetTimeline() {
     framesInFormat_ = 0;
 }
 
-QString description(SampleBufferFactory::FactoryError error) {
-    return error == SampleBufferFactory::FactoryError::payloadNotFrameAligned
-               ? "Received audio data that is not a whole number of frames."
-               : "Could not prepare audio for playback.";
+QString SampleBufferFactory::FactoryError::description() const {
+    return is<PayloadNotFrameAligned>() ? "Received audio data that is not a whole number of frames."
+                                        : "Could not prepare audio for playback.";
 }
 
 } // namespace larkmoor

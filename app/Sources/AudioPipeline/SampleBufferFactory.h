@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/AudioStreamFormat.h"
+#include "Domain/OneOf.h"
 
 #include <QString>
 
@@ -17,10 +18,26 @@ struct SampleBuffer {
     Duration presentationTime{};
 };
 
+struct FactoryErrorCases {
+    struct FormatDescriptionFailed {};
+    struct PayloadNotFrameAligned {
+        std::int64_t bytes;
+        int bytesPerFrame;
+        bool operator==(const PayloadNotFrameAligned&) const = default;
+    };
+
+    template <typename Self>
+    using Base = OneOf<Self, FormatDescriptionFailed, PayloadNotFrameAligned>;
+};
+
 /// Checks blocks of PCM against the stream's format and lays them end to end on one timeline. Not thread-safe.
 class SampleBufferFactory {
 public:
-    enum class FactoryError { formatDescriptionFailed, payloadNotFrameAligned };
+    struct FactoryError : FactoryErrorCases, FactoryErrorCases::Base<FactoryError> {
+        using OneOf::OneOf;
+
+        QString description() const;
+    };
 
     /// Refuses a format that no output could play.
     static std::expected<SampleBufferFactory, FactoryError> make(const AudioStreamFormat& format);
@@ -43,7 +60,5 @@ private:
     Duration formatStart_{};
     std::int64_t framesInFormat_ = 0;
 };
-
-QString description(SampleBufferFactory::FactoryError error);
 
 } // namespace larkmoor

@@ -47,6 +47,11 @@ public:
     int maxAttempts() const { return maxAttempts_; }
     int recordedFailures() const { return static_cast<int>(failureTimes_.size()); }
 
+    /// Leaves the back-off out, since functions do not compare.
+    bool operator==(const RestartBudget& other) const {
+        return maxAttempts_ == other.maxAttempts_ && window_ == other.window_ && failureTimes_ == other.failureTimes_;
+    }
+
 private:
     int maxAttempts_;
     Duration window_;

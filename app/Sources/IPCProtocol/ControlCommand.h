@@ -14,16 +14,20 @@ struct ControlCommandCases {
     struct Previous {};
     struct Seek {
         std::uint32_t positionMilliseconds;
+        bool operator==(const Seek&) const = default;
     };
     /// The receiver's volume; the local one is the application's own business.
     struct SetVolume {
         float volume;
+        bool operator==(const SetVolume&) const = default;
     };
     struct SetShuffle {
         bool enabled;
+        bool operator==(const SetShuffle&) const = default;
     };
     struct SetRepeat {
         bool enabled;
+        bool operator==(const SetRepeat&) const = default;
     };
     /// Without a host, selects the audio channel.
     struct SelectOutput {
@@ -31,14 +35,17 @@ struct ControlCommandCases {
         std::optional<QString> name;
         bool hold;
         QStringList members;
+        bool operator==(const SelectOutput&) const = default;
     };
     struct ReleaseOutput {};
     struct PairOutput {
         QString host;
         std::optional<QString> name;
+        bool operator==(const PairOutput&) const = default;
     };
     struct SubmitPairingCode {
         PairingCode code;
+        bool operator==(const SubmitPairingCode&) const = default;
     };
     struct CancelPairing {};
     struct SignIn {};

@@ -1,11 +1,11 @@
 #include "Settings/UserDefaultsSettingsStore.h"
 
 #include "Diagnostics/Log.h"
+#include "Domain/Text.h"
 #include "Domain/VolumeCurve.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -26,15 +26,6 @@ constexpr char schemaVersion[] = "settings.schemaVersion";
 
 constexpr double supportedSchema = 1;
 constexpr int deviceNameLimit = 64;
-
-/// Counts characters as a reader does, so that no emoji or accent is cut in two.
-QString firstCharacters(const QString& text, int count) {
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    for (int taken = 0; taken < count && characters.position() < text.size(); ++taken) {
-        characters.toNextBoundary();
-    }
-    return text.left(characters.position());
-}
 
 } // namespace
 
@@ -65,7 +56,7 @@ void UserDefaultsSettingsStore::setDeviceDisplayName(const QString& name) {
         defaults_.remove(Key::deviceDisplayName);
         qCInfo(Log::appLifecycle, "device display name reset to default");
     } else {
-        defaults_.set(Key::deviceDisplayName, firstCharacters(trimmed, deviceNameLimit));
+        defaults_.set(Key::deviceDisplayName, leadingCharacters(trimmed, deviceNameLimit));
     }
 }
 

@@ -27,6 +27,7 @@ TEST_F(CoordinatorTest, TheConnectionFollowsTheEngine) {
 
 TEST_F(CoordinatorTest, BufferedAudioIsDroppedOnlyWhenItIsStale) {
     playOnDesk();
+    EXPECT_EQ(coordinator.diagnostics().bufferCapacityFrames, 88'200);
     const std::pair<Event, bool> steps[] = {
         {Event::TrackChanged{.continuous = true}, false},
         {Event::TrackChanged{.continuous = false, .resetBeforeDecode = true}, false},

@@ -152,7 +152,7 @@ TEST(SampleBufferFactoryTest, BuffersFollowOneAnotherAcrossErrorsAndFormats) {
     auto factory = SampleBufferFactory::make(AudioStreamFormat::castoraDefault).value();
     const auto make = [&](std::size_t bytes) { return factory.makeSampleBuffer(std::vector<std::byte>(bytes)); };
     EXPECT_EQ(make(17'640)->presentationTime, 0ms);
-    EXPECT_FALSE(make(17'642));
+    EXPECT_EQ(make(17'642).error(), (SampleBufferFactory::FactoryError::PayloadNotFrameAligned{17'642, 4}));
     EXPECT_FALSE(make(0));
 
     EXPECT_FALSE(factory.changeFormat({.sampleRate = 44'100, .channelCount = 0}));

@@ -111,7 +111,10 @@ TEST(RestartBudget, CountsOnlyFailuresInsideTheWindow) {
     for (const auto& [at, decision] : failures) {
         EXPECT_EQ(budget.recordFailure(Instant(at)), decision) << at / 1s;
     }
+    const RestartBudget fresh(3, 30s, nullptr);
+    EXPECT_NE(budget, fresh);
     budget.reset();
+    EXPECT_EQ(budget, fresh);
     EXPECT_EQ(budget.recordFailure(Instant(46s)), (Decision::Retry{500ms, 1}));
     EXPECT_EQ(RestartBudget::exponentialBackoff(6), 16s);
     EXPECT_EQ(RestartBudget::exponentialBackoff(1000), 30s);
