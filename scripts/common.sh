@@ -28,3 +28,12 @@ build() {
     [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset"
     cmake --build --preset "$preset" --parallel "$parallel_jobs" ${1:+--target "$@"}
 }
+
+# harness_python PRESET ARGUMENT...: becomes a Python that can run that build in the sandboxes of tests/harness.
+harness_python() {
+    # Each sandbox makes namespaces of its own, which an ordinary user may do only inside a user namespace.
+    local namespaces=(--net --mount)
+    ((EUID == 0)) || namespaces+=(--map-root-user)
+    export TSAN_OPTIONS="suppressions=$PWD/tests/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+    LARKMOOR_BUILD=$PWD/build/$1 PYTHONPATH=$PWD/tests exec unshare "${namespaces[@]}" /usr/bin/python3 "${@:2}"
+}

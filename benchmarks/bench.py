@@ -1,0 +1,36 @@
+"""Measures the release build against its targets and prints the table as Markdown."""
+
+import argparse
+import os
+import sys
+
+import engine_rows
+from row import Row
+
+MEASUREMENTS = {
+    "decoding": engine_rows.decoding,
+    "first-pcm": engine_rows.first_pcm,
+    "airplay": engine_rows.airplay,
+    "context": engine_rows.context,
+    "engine-start": engine_rows.engine_start,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__)
+    parser.add_argument("names", nargs="*", metavar="name", help=f"any of {', '.join(MEASUREMENTS)}; all by default")
+    names = parser.parse_args().names or MEASUREMENTS
+    if unknown := set(names) - set(MEASUREMENTS):
+        parser.error(f"no measurement is called {unknown.pop()}")
+
+    print(f"{os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}\n\n{Row.HEAD}", flush=True)
+    missed = False
+    for name in names:
+        for row in MEASUREMENTS[name]():
+            print(row, flush=True)
+            missed |= not row.met
+    return int(missed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,38 @@
+"""The surroundings of a measurement."""
+
+import contextlib
+
+from harness import Sandbox
+from harness.engine import Engine
+from peers.spotify import SpotifyService
+
+
+@contextlib.contextmanager
+def stage():
+    """A sandbox and the stand-in service. The sandbox's folder stays, for its logs, when something fails."""
+    sandbox = Sandbox()
+    try:
+        with sandbox, SpotifyService(sandbox.folder("spotify")) as spotify:
+            sandbox.env.update(spotify.env)
+            yield sandbox, spotify
+        assert not spotify.violations, "\n".join(spotify.violations)
+    except Exception as error:
+        error.add_note(f"The logs are in {sandbox.logs}")
+        raise
+    sandbox.remove()
+
+
+def start_engine(sandbox):
+    """An engine that logs no more than it does for a user."""
+    return Engine(sandbox, env={"CORVANE_LOG": "info"})
+
+
+class ListedEngine:
+    """A signed-in engine that Spotify lists, with the application's ends of its sockets."""
+
+    def __init__(self, sandbox, spotify):
+        spotify.accounts.store_credentials(sandbox.folder("cache"))
+        engine = start_engine(sandbox)
+        self.process = engine.process
+        self.control, self.audio = engine.connect(), engine.connect_audio()
+        spotify.connect.listed()
