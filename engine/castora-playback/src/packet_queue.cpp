@@ -5,10 +5,11 @@ namespace castora_playback {
 void PacketQueue::push(Item item, const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     items_.push_back(std::move(item));
-    has_item_.notify_one();
     if (items_.size() >= capacity) {
-        // Refilling in bursts wakes the decoder less often.
         has_room_.wait(lock, stop, [this] { return items_.size() <= capacity / 2; });
+    } else if (items_.size() == burst || is_last(items_.back())) {
+        lock.unlock();
+        has_item_.notify_one();
     }
 }
 
@@ -25,6 +26,7 @@ std::optional<PacketQueue::Item> PacketQueue::pop(const std::stop_token& stop) {
     items_.pop_front();
     position_ += item->frames();
     if (items_.size() == capacity / 2) {
+        lock.unlock();
         has_room_.notify_one();
     }
     return item;

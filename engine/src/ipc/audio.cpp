@@ -18,7 +18,8 @@ constexpr base::Logger logger{"corvane::ipc::audio"};
 constexpr std::uint16_t packet_version = 1;
 constexpr std::size_t max_packet_frames = 65'536;
 // No flush reaches what sits in the socket. The kernel doubles this, to at most 93 ms of audio.
-constexpr int send_buffer_size = 8'192;
+// With less it would cut each of the player's packets in two, and wake the consumer for both parts.
+constexpr int send_buffer_size = 8'320;
 
 struct Consumer {
     base::Descriptor socket;
