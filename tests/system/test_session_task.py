@@ -8,6 +8,7 @@ import pytest
 from harness import wait_for
 from harness.engine import Engine
 from peers.spotify.access_point import Refusal
+from peers.spotify.protobuf import encode
 
 
 def test_from_an_empty_cache_to_music_and_back(sandbox, spotify):
@@ -82,6 +83,16 @@ def test_a_busy_service_is_tried_again_and_a_connection_check_cuts_the_wait_shor
     control.expect("spotify.registered")
     assert "reconnecting in 16s (attempt 5)" in engine.process.log
     assert "connection check: reconnecting now instead" in engine.process.log
+
+
+def test_a_busy_token_service_does_not_end_the_session_for_good(sandbox, spotify):
+    timeout, too_many_attempts, try_again_later = (encode({2: code}) for code in (4, 6, 8))
+    spotify.accounts.store_credentials(sandbox.folder("cache"))
+    spotify.login5.server.script(".*", spotify.login5.challenge(), timeout, too_many_attempts, try_again_later)
+    control = Engine(sandbox).connect()
+    control.expect("spotify.reconnecting", attempt=2)
+    control.command("check_connection")
+    control.expect("spotify.registered")
 
 
 def test_on_shutdown_the_device_leaves_spotify_even_with_its_output_blocked(sandbox, spotify):

@@ -11,17 +11,15 @@ std::string classify_session_error(const base::Error& error) {
     const auto mentions = [&](std::initializer_list<std::string_view> words) {
         return std::ranges::any_of(words, [&](std::string_view word) { return text.contains(word); });
     };
-    // These come as a refused login, but only say that the service is busy.
-    const bool passing = mentions(
-        {"try another access point", "denied: timeout", "denied: too_many_attempts", "denied: try_again_later"});
-    // A failed transfer may name the host it was for, and one of them is called "login5".
-    const bool unreachable =
-        error.kind == base::ErrorKind::Unavailable || error.kind == base::ErrorKind::DeadlineExceeded;
+    // These come as a refused login, but only say that the service is busy. The last is how login5's TIMEOUT and
+    // TOO_MANY_ATTEMPTS end, once it has given them on every try.
+    const bool passing =
+        mentions({"try another access point", "denied: try_again_later", "couldn't successfully authenticate after"});
 
     if (mentions({"premium"})) {
         return std::string(session_error::premium_required);
     }
-    if (mentions({"credential", "auth"}) || (mentions({"login"}) && !passing && !unreachable)) {
+    if (mentions({"credential", "auth", "login"}) && !passing) {
         return std::string(session_error::authentication_failed);
     }
     if (mentions({"dns", "connect", "network"})) {

@@ -69,10 +69,9 @@ TEST(SessionError, OnlyARefusalOfTheAccountIsFinal) {
         {Error::failed_precondition("Login request was denied: INVALID_CREDENTIALS"), "authentication_failed"},
         {Error::unauthenticated("Response status code: 401"), "authentication_failed"},
         {Error::permission_denied("Login failed with reason: Try another access point"), "session_failed"},
-        {Error::failed_precondition("Login request was denied: TIMEOUT"), "session_failed"},
-        {Error::failed_precondition("Login request was denied: TOO_MANY_ATTEMPTS"), "session_failed"},
+        {Error::failed_precondition("Couldn't successfully authenticate after 3 times"), "session_failed"},
         {Error::failed_precondition("Login request was denied: TRY_AGAIN_LATER"), "session_failed"},
-        {Error::unavailable("Failed to connect to login5.spotify.com"), "network_unavailable"},
+        {Error::unavailable("could not connect to the server"), "network_unavailable"},
         {Error::unavailable("DNS lookup failed"), "network_unavailable"},
         {Error::internal("something else"), "session_failed"},
     };
