@@ -9,7 +9,7 @@ constexpr base::Logger logger{"castora_playback::mixer::softmixer"};
 
 } // namespace
 
-std::shared_ptr<SoftMixer> SoftMixer::open() {
+std::shared_ptr<Mixer> SoftMixer::open() {
     logger.info("Mixing with softvol and volume control: Fixed");
     return std::make_shared<SoftMixer>();
 }
@@ -20,6 +20,10 @@ void SoftMixer::set_volume(std::uint16_t volume) {
 
 VolumeGetter SoftMixer::get_soft_volume() const {
     return [factor = factor_] { return factor->load(); };
+}
+
+mixer::Opener mixer::find(std::optional<std::string_view> name) {
+    return !name || name == SoftMixer::name ? SoftMixer::open : nullptr;
 }
 
 } // namespace castora_playback

@@ -40,7 +40,11 @@ base::Task<base::Result<RunOutcome, std::string>> run(const SessionOptions& opti
     tighten_cache_permissions(options.cache_dir);
 
     const castora_core::Session session(options.config, std::move(*cache));
-    const auto mixer = castora_playback::SoftMixer::open();
+    const auto open_mixer = castora_playback::mixer::find("softvol");
+    if (!open_mixer) {
+        co_return base::fail("no mixer available");
+    }
+    const auto mixer = open_mixer();
     const auto player = std::make_shared<Player>(
         castora_playback::PlayerConfig{}, castora_playback::spotify_loader(session), mixer->get_soft_volume(),
         [writer = links.writer, router = links.router, format = options.format] {

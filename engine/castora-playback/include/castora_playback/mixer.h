@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace castora_playback {
 
@@ -23,7 +25,9 @@ public:
 /// Scales the samples in proportion to the volume. It starts at half scale.
 class SoftMixer final : public Mixer {
 public:
-    static std::shared_ptr<SoftMixer> open();
+    static constexpr std::string_view name = "softvol";
+
+    static std::shared_ptr<Mixer> open();
 
     void set_volume(std::uint16_t volume) override;
     VolumeGetter get_soft_volume() const override;
@@ -32,4 +36,12 @@ private:
     std::shared_ptr<std::atomic<double>> factor_ = std::make_shared<std::atomic<double>>(0.5);
 };
 
+namespace mixer {
+
+using Opener = std::shared_ptr<Mixer> (*)();
+
+/// What opens the mixer of that name, or without a name the software mixer. Null when there is no such mixer.
+Opener find(std::optional<std::string_view> name = {});
+
+} // namespace mixer
 } // namespace castora_playback
