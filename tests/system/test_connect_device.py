@@ -82,6 +82,17 @@ def test_is_listed_on_every_connection_and_refuses_commands_until_it_is_picked(s
     assert count(app, "spotify.connected") == 0 and not any(state.active for state in phone.states)
 
 
+def test_a_new_connection_id_is_announced_without_waiting_out_earlier_failures(spotify, phone):
+    dealer, api, states = phone.listed(), spotify.web_api.server, len(phone.states)
+    api.script(STATE, *[Response(400)] * 6)
+    # The sixth wait alone would be longer than `wait_for` has patience for.
+    for _ in range(7):
+        tries = len(api.requests_to(STATE))
+        dealer.push("hm://pusher/v1/connections/again", b"", headers={"Spotify-Connection-Id": dealer.id})
+        wait_for(lambda: len(api.requests_to(STATE)) > tries, "another try")
+    wait_for(lambda: len(phone.states) > states, "the announcement")
+
+
 def test_transfer_goes_on_where_the_phone_is(app, phone, tracks):
     assert phone.transfer(tracks[:4], 1, position_ms=10_000, age_ms=5000, queue=tracks[4:], repeat_context=True)
 
@@ -167,6 +178,8 @@ def test_play_starts_a_context_as_asked(app, phone, tracks):
     # A context that brings its tracks is not looked up, and one that cannot be still plays the chosen track.
     assert phone.command("play", context=context_json("spotify:search:lark", tracks[3:]), play_origin={}, options={})
     plays(app, phone, tracks[3], context_uri="spotify:search:lark", next=tracks[4:])
+    assert phone.play(tracks[2:], skip_to={"track_uri": tracks[1], "track_index": 700})
+    plays(app, phone, tracks[1], next=tracks[2:])
     gone = {"uri": "spotify:album:gone"}
     assert phone.command("play", context=gone, play_origin={}, options={"skip_to": {"track_uri": tracks[0]}})
     plays(app, phone, tracks[0], next=[])

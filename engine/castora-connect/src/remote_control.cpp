@@ -40,12 +40,28 @@ OptionChanges overrides_of(const PlayOptions& options) {
             .repeat_track = when(given->has_repeating_track(), given->repeating_track())};
 }
 
+Context context_of(const std::string& track_uri) {
+    Context context;
+    *context.add_pages() = castora_protocol::impl_trait::page_from({track_uri});
+    return context;
+}
+
 /// What can still be played of a context that cannot be looked up: the track that was asked for.
 Context named_track_of(const PlayCommand& command) {
     const std::string uri = target_of(command.options).uri;
-    Context context;
-    *context.add_pages() = castora_protocol::impl_trait::page_from({uri.empty() ? command.context.uri() : uri});
-    return context;
+    return context_of(uri.empty() ? command.context.uri() : uri);
+}
+
+/// The track that the user picked may be on a page that is passed over. It then plays ahead of the context.
+void include_target(Selection& selection) {
+    const SkipTarget& target = selection.target;
+    const auto is_target = [&](const Track& track) { return track.uid() == target.uid || track.uri() == target.uri; };
+    if (target.index.value_or(SIZE_MAX) < selection.tracks.size() || std::ranges::any_of(selection.tracks, is_target)) {
+        return;
+    }
+    if (const auto picked = tracks_of(context_of(target.uri)); is_playable(picked.front())) {
+        selection.tracks.insert(selection.tracks.begin(), picked.front());
+    }
 }
 
 /// The commands that only the active device can follow.
@@ -146,6 +162,7 @@ Result<> RemoteControl::play(const PlayCommand& command, const Context& context)
         .position_ms = command.options.seek_to.value_or(0),
         .paused = start_paused_,
     };
+    include_target(selection);
     if (std::ranges::none_of(selection.tracks, is_playable)) {
         return base::fail(Error::not_found("the context has nothing that can be played"));
     }

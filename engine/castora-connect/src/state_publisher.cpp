@@ -1,5 +1,6 @@
 #include "state_publisher.h"
 
+#include "base/async/select.h"
 #include "base/log.h"
 #include "castora_core/spclient.h"
 #include "castora_protocol/codec.h"
@@ -34,7 +35,10 @@ StatePublisher::StatePublisher(castora_core::Session session, ClusterHandler on_
     : session_(std::move(session)), on_cluster_(std::move(on_cluster)) {}
 
 void StatePublisher::publish(State state) {
-    started_ = started_ || announces(state);
+    if (announces(state)) {
+        ++announcements_;
+        progress_.notify_all();
+    }
     latest_active_since_ = state.active_since();
     if (!jobs_.empty() && jobs_.back()) {
         absorb(state, *jobs_.back());
@@ -52,7 +56,7 @@ base::Task<> StatePublisher::announced() {
 }
 
 base::Task<> StatePublisher::withdraw() {
-    if (!started_) {
+    if (announcements_ == 0) {
         co_return;
     }
     co_await progress_.wait_until([this] { return jobs_.empty() && !sending_; });
@@ -62,7 +66,7 @@ base::Task<> StatePublisher::withdraw() {
 }
 
 void StatePublisher::enqueue(Job job) {
-    if (!started_) {
+    if (announcements_ == 0) {
         return;
     }
     jobs_.push_back(std::move(job));
@@ -76,6 +80,7 @@ base::Task<> StatePublisher::work() {
     while (!jobs_.empty()) {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
+        const auto announced_anew = [this, before = announcements_] { return announcements_ != before; };
         if (!job) {
             if (const auto answer = co_await session_.spclient().put_connect_state_inactive(false); !answer) {
                 logger.warn("publishing the device as inactive failed: {}", answer.error());
@@ -87,7 +92,8 @@ base::Task<> StatePublisher::work() {
             } else {
                 jobs_.push_back(std::move(job));
             }
-            co_await base::sleep_for(std::exchange(delay, std::min(2 * delay, longest_retry)));
+            co_await base::timeout(delay, progress_.wait_until(announced_anew));
+            delay = std::min(2 * delay, longest_retry);
         } else {
             delay = first_retry;
         }

@@ -11,7 +11,8 @@
 namespace castora_connect {
 
 /// Tells the Connect state service about the device: in the background, in order, one request at a time. A state
-/// that is still waiting gives way to a newer one, and the newest is tried until it arrives.
+/// that is still waiting gives way to a newer one, and the newest is tried until it arrives. An
+/// announcement means that the network is back, so it does not wait for the next try.
 class StatePublisher {
 public:
     using State = castora_protocol::connect::PutStateRequest;
@@ -41,7 +42,8 @@ private:
     ClusterHandler on_cluster_;
     std::deque<Job> jobs_;
     std::int64_t latest_active_since_ = 0;
-    bool started_ = false;
+    /// How many announcements have been asked for.
+    std::uint64_t announcements_ = 0;
     bool announced_ = false;
     bool sending_ = false;
     base::Notifier progress_;

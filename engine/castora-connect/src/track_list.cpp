@@ -123,17 +123,18 @@ void TrackList::set_next_tracks(std::vector<Track> tracks) {
     for (const Track& track : tracks_) {
         listed.insert(track.uid());
     }
-    std::unordered_set<std::string> queued;
+    std::unordered_map<std::string, Track> queued;
     for (const Track& track : queue_) {
-        queued.insert(track.uid());
+        queued.emplace(track.uid(), track);
     }
     const std::vector<Track> unseen(queue_.begin() + std::min(max_next, queue_.size()), queue_.end());
 
     queue_.clear();
     std::vector<std::size_t> edited;
     for (Track& track : tracks) {
-        if (queued.erase(track.uid()) > 0) {
-            queue_.push_back(std::move(track));
+        // Our own copy, which is known to be playable whatever the client sends under its uid.
+        if (auto kept = queued.extract(track.uid())) {
+            queue_.push_back(std::move(kept.mapped()));
         } else if (is_queued(track) || !listed.contains(track.uid())) {
             enqueue(std::move(track));
         } else if (const auto entry = shown.extract(track.uid())) {

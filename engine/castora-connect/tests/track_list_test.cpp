@@ -210,6 +210,11 @@ TEST(TrackList, TakesOverEditsOfTheUpcomingTracksAndKeepsThoseNotShown) {
     list.set_next_tracks({shown[1], track(300), promoted, shown[3], delimiter, shown[2], shown[2]});
     EXPECT_EQ(rest(list, 7), (Numbers{201, 300, 5, 3, 2, 80, 81}));
     EXPECT_EQ(list.next_tracks().front().uid(), shown[1].uid());
+
+    Track forged = list.next_tracks().front();
+    forged.set_uri("nonsense");
+    list.set_next_tracks({forged});
+    EXPECT_EQ(list.following()->uri(), uri(201));
 }
 
 } // namespace
