@@ -125,26 +125,36 @@ def test_a_seek_while_paused_lands_exactly_without_fetching_what_it_passes(spoti
     assert bytes_asked_for(spotify.cdn) < len(track.files[codec]) * 2 // 3
 
 
-def test_little_old_audio_follows_a_seek_or_a_skip(spotify, listener):
+def test_a_mark_parts_the_old_audio_from_the_new_after_a_seek_or_a_skip(spotify, listener):
     first, second = (spotify.catalogue.add(seconds=8, formats=[FLAC]) for _ in range(2))
     start(spotify, first, second)
     assert_plays(listener, first.pcm()[:RATE])
 
-    def old_frames_before(wanted):
+    def assert_goes_on_with(wanted, turn):
         heard = listener.audio.frames(RATE)
-        start = heard.tobytes().index(wanted[:64].tobytes()) // 4
-        assert_same(heard[start:], wanted[:RATE - start])
-        return start
+        old = heard.tobytes().index(wanted[:64].tobytes()) // 4
+        assert_same(heard[old:], wanted[:RATE - old])
+        assert old <= RATE // 4
+        # One packet may have been on its way into the socket.
+        assert 0 <= turn * RATE + old - listener.audio.marks[turn] <= 2048
 
     spotify.connect.seek(5000)
     listener.control.expect("player.seeked", position_ms=5000)
-    assert old_frames_before(first.pcm()[5 * RATE:]) <= RATE // 4
+    assert_goes_on_with(first.pcm()[5 * RATE:], 1)
 
     listener.control.command("next")
     listener.control.expect("player.track_changed", track_id=second.uri, continuous=False, reset_before_decode=True)
-    old = old_frames_before(second.pcm())
-    assert old <= RATE // 4
-    assert 2 * RATE <= listener.audio.marks[1] <= 2 * RATE + old
+    assert_goes_on_with(second.pcm(), 2)
+
+
+def test_an_unavailable_track_does_not_cut_off_the_end_of_the_one_before(spotify, listener):
+    first, unknown, last = (spotify.catalogue.add(seconds=1, formats=[FLAC]) for _ in range(3))
+    del spotify.catalogue.items[unknown.uri]
+    start(spotify, first, unknown, last)
+    assert_plays(listener, numpy.concatenate([first.pcm(), last.pcm()]))
+    assert listener.audio.marks == [0]
+    # With this flag the application does not flush either.
+    listener.control.expect("player.track_changed", track_id=last.uri, reset_before_decode=True)
 
 
 def damaged(content):

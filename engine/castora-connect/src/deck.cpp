@@ -28,8 +28,8 @@ Deck::Deck(castora_playback::Player& player, std::function<void()> discontinuity
     : player_(player), discontinuity_(std::move(discontinuity)), clock_(std::move(clock)) {}
 
 void Deck::load(const Track& track, std::uint32_t position_ms, bool paused, Join join) {
-    if (join == Join::Cut && discontinuity_) {
-        player_.cut(discontinuity_);
+    if (join == Join::Cut) {
+        cut();
     }
     request_ = player_.load(uri_of(track), !paused, position_ms);
     playhead_ = {.timestamp = clock_(), .position_ms = position_ms, .paused = paused, .buffering = true};
@@ -50,6 +50,7 @@ void Deck::set_paused(bool paused) {
 }
 
 void Deck::seek(std::uint32_t position_ms) {
+    cut();
     player_.seek(position_ms);
     set_position(playhead_.duration_ms > 0 ? std::min(position_ms, playhead_.duration_ms) : position_ms);
 }
@@ -112,6 +113,12 @@ Deck::News Deck::on_event(const castora_playback::PlayerEvent& any) {
                           [](const auto&) { return News::None; },
                       },
                       any);
+}
+
+void Deck::cut() {
+    if (discontinuity_) {
+        player_.cut(discontinuity_);
+    }
 }
 
 void Deck::set_position(std::uint32_t position_ms) {

@@ -38,6 +38,7 @@ public:
     std::uint32_t position_ms() const { return playhead_.position_at(clock_()); }
 
 private:
+    void cut();
     void set_position(std::uint32_t position_ms);
     void run_out();
 

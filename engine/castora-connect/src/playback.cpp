@@ -136,7 +136,8 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
         // A pause also stops the skipping, so that an outage does not use up the list. Playing tries the track again.
         if (!deck_.playhead().paused) {
             tracks_.mark_unavailable(tracks_.current()->uri());
-            advance(Join::Cut);
+            // The output may still hold the end of the track before, which is yet to be heard.
+            advance(Join::Gapless);
         }
         break;
     }

@@ -29,6 +29,10 @@ public:
 
 private:
     void carry_out(const Order& order) {
+        // Starting the sink sets its output playing, which a pause may have overtaken while a write was blocked.
+        if (order.sink_running && order.superseded.stop_requested()) {
+            return;
+        }
         if (const auto switched = switch_sink(order.sink_running); !switched) {
             reports_.send({order.number, switched.error()});
         } else if (order.packets) {
@@ -100,7 +104,11 @@ Output::~Output() {
 }
 
 void Output::play(std::shared_ptr<PacketQueue> packets) {
-    give(true, std::move(packets));
+    if (base::now() >= held_until_) {
+        return give(true, std::move(packets));
+    }
+    idle();
+    held_play_ = base::spawn(play_when_released(std::move(packets)));
 }
 
 void Output::idle() {
@@ -121,9 +129,15 @@ base::Task<Output::Report> Output::next_report() {
 }
 
 void Output::give(bool sink_running, std::shared_ptr<PacketQueue> packets) {
+    held_play_ = {};
     order_.superseded.request_stop();
     order_ = {.number = order_.number + 1, .sink_running = sink_running, .packets = std::move(packets)};
     worker_->orders.push(order_);
+}
+
+base::Task<> Output::play_when_released(std::shared_ptr<PacketQueue> packets) {
+    co_await base::sleep_until(held_until_);
+    give(true, std::move(packets));
 }
 
 } // namespace castora_playback

@@ -110,6 +110,7 @@ public:
             position_ms_ = std::min(position_ms, duration_ms(track_->loaded));
             track_->restart_at(position_ms_);
             emit(event::Seeked{request_, position_ms_});
+            output_.hold_until(base::now() + config_.silence_after_seek);
             if (state_ == State::Playing) {
                 clock_.resume(base::now());
                 output_.play(track_->stream->packets());
@@ -119,9 +120,9 @@ public:
 
     void stop() {
         preload_.reset();
-        if (state_ == State::Ended) {
+        if (state_ == State::Ended && wants_to_play_) {
             // Outputs throw away what they hold on `Stopped`, and that is the end of the last track.
-            state_ = State::Idle;
+            state_ = State::PlayingOut;
             transition_ = base::spawn(stop_after(clock_.backlog(base::now())));
         } else if (state_ != State::Stopped) {
             unload(State::Stopped);
@@ -136,8 +137,9 @@ public:
     }
 
 private:
-    /// `Ended` and `Idle` have no track, but leave the sink running for the next.
-    enum class State { Stopped, Loading, Paused, Playing, Ended, Idle };
+    /// `Ended` follows a track that ran out or failed, and leaves the sink running for the next. `PlayingOut` is the
+    /// wait between a `stop` in that state and `Stopped`.
+    enum class State { Stopped, Loading, Paused, Playing, Ended, PlayingOut };
 
     /// As far as a position may go: the metadata need not state a duration.
     static std::uint32_t duration_ms(const LoadedTrack& track) {
@@ -155,7 +157,7 @@ private:
         auto track = co_await prepare(uri, std::move(preload));
         if (!track) {
             logger.warn("could not load {}: {}", uri, track.error());
-            state_ = State::Idle;
+            state_ = State::Ended;
             emit(event::Unavailable{request_});
             co_return;
         }
@@ -253,7 +255,8 @@ private:
 
     void handle(const Output::BrokeOff& report) {
         logger.warn("{} broke off: {}", track_->loaded.item.track_id, report.error);
-        unload(State::Idle);
+        catch_up();
+        unload(State::Ended);
         emit(event::Unavailable{request_});
     }
 

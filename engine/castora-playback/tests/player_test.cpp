@@ -186,9 +186,14 @@ TEST_F(PlayerTest, ObeysWhileTheSinkIsBlockedAndLosesNothingToAPause) {
     EXPECT_EQ(next<event::Paused>().position_ms, position_ms);
     player_->play();
     EXPECT_EQ(next<event::Playing>().position_ms, position_ms);
+    player_->pause();
+    next<event::Paused>();
+    player_->play();
+    next<event::Playing>();
     set_room(INT32_MAX);
     next<event::EndOfTrack>();
     EXPECT_TRUE(take_samples() == first_.samples);
+    EXPECT_EQ(recording_->with([](Recording& recording) { return recording.calls; }), "start stop start ");
 
     set_room(0);
     start(second_);
@@ -208,6 +213,7 @@ TEST_F(PlayerTest, ObeysWhileTheFileStalls) {
     EXPECT_EQ(next<event::Playing>().position_ms, 2400U);
     player_->stop();
     next<event::Stopped>();
+    runtime_.advance(1s);
 
     first_.stalls_at = 0;
     player_->load(first_.uri, true, 700);
@@ -229,6 +235,9 @@ TEST_F(PlayerTest, SeeksWhileLoadingWhilePausedAndPastTheEnd) {
     EXPECT_EQ(next<event::Seeked>().position_ms, 2001U);
     player_->play();
     next<event::Playing>();
+    ASSERT_TRUE(runtime_.run_until([&] { return runtime_.has_timer(PlayerConfig{}.silence_after_seek); }));
+    EXPECT_TRUE(take_samples().empty());
+    runtime_.advance(PlayerConfig{}.silence_after_seek);
     next<event::EndOfTrack>();
     EXPECT_TRUE(take_samples() == first_.from(2001));
 
@@ -264,6 +273,13 @@ TEST_F(PlayerTest, AFailedPreloadIsSilentAndTriedAgain) {
     const PlayRequestId request = player_->load(first_.uri, true, 0);
     next<event::RequestIdAssigned>();
     EXPECT_EQ(next<event::Unavailable>().play_request_id, request);
+
+    // The track before the failed one is still heard to its end.
+    player_->stop();
+    runtime_.advance(1233ms);
+    EXPECT_FALSE(events_.try_recv());
+    runtime_.advance(1ms);
+    next<event::Stopped>();
 }
 
 TEST_F(PlayerTest, ReportsDriftAfterBeingHeldUp) {

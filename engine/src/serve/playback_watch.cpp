@@ -13,9 +13,8 @@ std::optional<std::uint32_t> paused_position(const ipc::Envelope& event, std::op
 }
 
 bool stale_audio_after(const ipc::Envelope& event) {
-    return event.type == "player.seeked" ||
-           (event.type == "player.track_changed" && event.field<bool>("continuous") == false &&
-            event.field<bool>("reset_before_decode") != true);
+    return event.type == "player.track_changed" && event.field<bool>("continuous") == false &&
+           event.field<bool>("reset_before_decode") != true;
 }
 
 std::uint32_t next_unplayable_count(const ipc::Envelope& event, std::uint32_t count) {

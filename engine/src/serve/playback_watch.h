@@ -10,7 +10,8 @@ namespace corvane {
 /// The player's position while it is paused; nothing otherwise.
 std::optional<std::uint32_t> paused_position(const ipc::Envelope& event, std::optional<std::uint32_t> previous);
 
-/// Whether the audio queued for a receiver must no longer be heard.
+/// Whether the audio queued for a receiver must no longer be heard. Not after a seek: that has dropped the old
+/// audio itself, and by the time its event gets here the queue may hold the new.
 bool stale_audio_after(const ipc::Envelope& event);
 
 /// How many tracks in a row could not be played.

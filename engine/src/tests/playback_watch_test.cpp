@@ -21,9 +21,9 @@ TEST(PlaybackWatch, FollowsASessionsEvents) {
         bool stale;
         std::uint32_t unplayable;
     } steps[] = {
-        {at("player.seeked", 5), {}, true, 0},
+        {at("player.seeked", 5), {}, false, 0},
         {at("player.paused", 10), 10, false, 0},
-        {at("player.seeked", 20), 20, true, 0},
+        {at("player.seeked", 20), 20, false, 0},
         {unplayable, 20, false, 1},
         {Event::error("premium_required", ""), 20, false, 1},
         {track(false, false), {}, true, 1},

@@ -29,8 +29,8 @@ public:
 
     /// Signs the session in and subscribes to the dealer. It has no time limit of its own.
     ///
-    /// `discontinuity` may be empty. It is called before each load of a track, once the old audio has stopped, except
-    /// when the track follows gaplessly on the end of the last.
+    /// `discontinuity` may be empty. It is called before each seek and each load of a track, once the old audio has
+    /// stopped, except when the track follows on the end or the failure of the last.
     static base::Task<base::Result<Started>>
     new_with_audio_discontinuity(ConnectConfig config, castora_core::Session session,
                                  castora_core::Credentials credentials,

@@ -15,6 +15,8 @@ struct PlayerConfig {
     std::chrono::milliseconds position_update_interval = std::chrono::seconds(1);
     /// How long before the end of a track `PreloadDue` comes.
     std::chrono::milliseconds preload_lead = std::chrono::seconds(30);
+    /// How long no audio follows a `Seeked`. An output that flushes on that event would lose whatever overtook it.
+    std::chrono::milliseconds silence_after_seek{50};
 };
 
 /// Plays one track at a time into a sink.
@@ -39,11 +41,12 @@ public:
     void play();
     void pause();
     void seek(std::uint32_t position_ms);
-    /// Unloads the track. After `EndOfTrack`, `Stopped` comes once the output has had time to play what it holds.
+    /// Unloads the track. After `EndOfTrack` or `Unavailable`, `Stopped` comes once the output has had time to play
+    /// what it holds.
     void stop();
 
-    /// Ahead of a `load`: silences the current track, then calls `discard`, which makes the output throw away what it
-    /// holds. At most the one packet that was on its way into the sink comes after that.
+    /// Ahead of a `load` or a `seek`: silences the current track, then calls `discard`, which makes the output throw
+    /// away what it holds. At most the one packet that was on its way into the sink comes after that.
     void cut(const std::function<void()>& discard);
 
     /// Sends an event of the session to the subscribers, in order with the player's own.
