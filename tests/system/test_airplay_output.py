@@ -110,7 +110,7 @@ def test_pausing_loses_nothing_and_seeking_leaves_nothing_behind(listener, speak
     listener.do("seek", position_ms=15_000)
     wait_until_settled(playout, runs=3)
     assert second.ended_by == "flush" and playout.flushes[flushes:] == [playout.runs[2].start]
-    assert 15 * RATE <= listener.span(playout.heard_runs()[2]).start < 16 * RATE
+    assert listener.span(playout.heard_runs()[2]).start == 15 * RATE
 
     listener.pause(playout)
     listener.do("seek", position_ms=8_000)
@@ -119,6 +119,20 @@ def test_pausing_loses_nothing_and_seeking_leaves_nothing_behind(listener, speak
     listener.do("play")
     wait_until_settled(playout, runs=4)
     assert listener.span(playout.heard_runs()[3]).start == 8 * RATE
+
+
+def test_a_seek_and_a_new_track_are_heard_from_their_start_while_the_application_is_away(listener, speakers):
+    playout = listener.select(speakers.add())
+    listener.play()
+    wait_until_settled(playout)
+    listener.control.close()
+    listener.engine.process.wait_for_log("control client disconnected")
+
+    assert listener.phone.seek(15_000)
+    wait_until_settled(playout, runs=2)
+    assert listener.phone.play([listener.track.uri])
+    wait_until_settled(playout, runs=3)
+    assert [listener.span(run).start for run in playout.heard_runs()] == [0, 15 * RATE, 0]
 
 
 def test_leaving_while_paused_takes_playback_back_to_what_was_heard(listener, speakers):
