@@ -4,6 +4,7 @@ import pytest
 
 from harness import Sandbox
 from harness.desktop import Bus, Display
+from harness.household import Household
 from harness.keyring import Keyring
 from harness.mdns import Avahi
 from harness.sound import SoundServer
@@ -105,3 +106,13 @@ def avahi(sandbox, system_bus):
 def sound_server(sandbox):
     """Two outputs, of which "speakers" is the system's default."""
     return SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
+
+
+@pytest.fixture
+def household(sandbox):
+    """A desktop with everything around it, ready to launch the application. A violation at a peer fails the test."""
+    household = Household(sandbox)
+    yield household
+    status = household.app and household.app.stop()
+    assert not household.violations, "\n".join(household.violations)
+    assert not status, f"the application ended with {status}"

@@ -39,7 +39,7 @@ public:
         const auto shared = std::make_shared<const Handler>(std::move(handler));
         forgetUnsubscribed();
         handlers_.push_back(shared);
-        for (Value& value : takeFirstValues()) {
+        for (auto&& value : takeFirstValues()) {
             deliver(shared, std::move(value));
         }
         return Subscription(shared);

@@ -11,4 +11,7 @@ namespace larkmoor::LarkmoorMenuBarIcon {
 /// Main thread only.
 QImage image(LarkmoorMarkState state, int pixelSide, const QColor& ink);
 
+/// The same while its wave is on the way to the state's own amplitude. Those images are not kept.
+QImage image(LarkmoorMarkState state, double amplitude, int pixelSide, const QColor& ink);
+
 } // namespace larkmoor::LarkmoorMenuBarIcon

@@ -1,0 +1,90 @@
+#include "AppCore/AppCoordinator.h"
+#include "Credentials/FileCredentialStore.h"
+#include "LarkmoorApp/Product.h"
+#include "LarkmoorApp/Shell.h"
+#include "MenuBarUI/LarkmoorIconArtwork.h"
+#include "Platform/Linux/AutostartEntry.h"
+#include "Platform/Linux/AvahiDiscovery.h"
+#include "Platform/Linux/Backups.h"
+#include "Platform/Linux/DesktopWorkspace.h"
+#include "Platform/Linux/Display.h"
+#include "Platform/Linux/LinuxDirections.h"
+#include "Platform/Linux/NetworkPathObserver.h"
+#include "Platform/Linux/PortalTheme.h"
+#include "Platform/Linux/PulseAudioHardware.h"
+#include "Platform/Linux/PulseAudioOutput.h"
+#include "Platform/Linux/SettingsFile.h"
+#include "Platform/Linux/SystemPowerObserver.h"
+#include "Platform/Linux/TerminationSignals.h"
+#include "Platform/Linux/TrayIcon.h"
+#include "Platform/Linux/VolumeKeyMonitor.h"
+#include "Routing/AirPlayBrowser.h"
+#include "Settings/UserDefaultsSettingsStore.h"
+#include "Telemetry/LocalReporter.h"
+#include "Telemetry/Telemetry.h"
+#include "Updates/UpdateController.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace larkmoor {
+namespace {
+
+/// Every long-lived service with its backend, in the order they are built.
+struct LarkmoorApp {
+    Scheduler& scheduler = Scheduler::system();
+    SettingsFile defaults{SettingsFile::standardPath(Product::identifier)};
+    UserDefaultsSettingsStore settings{defaults};
+    FileCredentialStore credentials{FileCredentialStore::standardDirectory(Product::identifier), excludeFromBackups};
+    UpdateController updates{Product::shortVersion, httpsUpdateFeed(configuredUpdateFeedAddress()), defaults,
+                             scheduler};
+    CoreAudioDeviceProvider devices{makePulseAudioHardware()};
+    AirPlayBrowser browser{std::make_unique<AvahiDiscovery>(), scheduler};
+    SystemPowerObserver power;
+    NetworkPathObserver network;
+    VolumeKeyMonitor volumeKeys;
+    AppCoordinator coordinator{{scheduler, settings, credentials, devices, browser, power, network, volumeKeys,
+                                openPulseAudioOutput, bundledHelperEngine(scheduler)},
+                               {}};
+
+    AutostartEntry loginItem{Product::identifier, QCoreApplication::applicationFilePath()};
+    Directions directions = linuxDirections();
+    PortalTheme theme;
+    TrayIcon trayIcon{theme, scheduler};
+    DesktopWorkspace workspace;
+    Shell shell{{scheduler, settings, coordinator, updates, loginItem, directions}, {trayIcon, theme, workspace}};
+    TerminationSignals termination{[this] { shell.quit(); }};
+};
+
+std::optional<QString> reasonNotToStart() {
+    // This claims the run directory. Any other trouble with it shows when the engine is started.
+    const auto location = HelperLocation::prepare({});
+    if (!location && location.error().is<HelperLocation::LocationError::AlreadyRunning>()) {
+        return location.error().description();
+    }
+    return displayProblem();
+}
+
+} // namespace
+} // namespace larkmoor
+
+int main(int argc, char** argv) {
+    using namespace larkmoor;
+    if (const auto reason = reasonNotToStart()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(*reason));
+        return EXIT_FAILURE;
+    }
+    LocalReporter reporter;
+    Telemetry::start(reporter, {Product::identifier, Product::shortVersion, Product::buildVersion});
+    auto finishStartup = Telemetry::beginStartup(reporter);
+
+    const QApplication application(argc, argv);
+    QApplication::setDesktopFileName(Product::identifier);
+    QApplication::setWindowIcon(QPixmap::fromImage(LarkmoorIconArtwork::image(Appearance::light, 64)));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    LarkmoorApp app;
+    app.shell.start(std::move(finishStartup));
+    return QApplication::exec();
+}

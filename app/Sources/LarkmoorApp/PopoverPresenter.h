@@ -1,0 +1,41 @@
+#pragma once
+
+#include "LarkmoorApp/AppModel.h"
+#include "MenuBarUI/PopoverWindow.h"
+#include "Platform/StatusItem.h"
+
+namespace larkmoor {
+
+/// Opens the popover at the status item and closes it on Escape or on losing focus. While there is no status item
+/// it is an ordinary window, and closing that quits. The window is built when it is first needed.
+class PopoverPresenter {
+public:
+    PopoverPresenter(AppModel& model, StatusItem& item, PopoverActions actions, Directions directions,
+                     Scheduler& scheduler);
+
+    void setAppearance(Appearance appearance);
+    /// Makes way for another window. The ordinary window stays.
+    void dismiss();
+
+private:
+    void setHasStatusItem(bool hasItem);
+    void build(PopoverWindow::Style style);
+    void toggle(const QRect& anchor);
+    void place();
+    void focusChanged();
+
+    AppModel& model_;
+    const PopoverActions actions_;
+    const Directions directions_;
+    Scheduler& scheduler_;
+    Appearance appearance_ = Appearance::light;
+    bool hasStatusItem_ = true;
+    QRect anchor_;
+    /// Pending while a click on the item may be the one that has just closed the popover.
+    Timer closingClick_;
+    std::unique_ptr<PopoverWindow> window_;
+    Subscription availability_;
+    Subscription clicks_;
+};
+
+} // namespace larkmoor

@@ -1,0 +1,26 @@
+#include "Platform/Linux/Display.h"
+
+#include <xcb/xcb.h>
+
+namespace larkmoor {
+
+std::optional<QString> displayProblem() {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty() ? !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") : platform != u"xcb") {
+        return std::nullopt;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        return "Larkmoor needs a graphical desktop, and there is no display: neither DISPLAY nor WAYLAND_DISPLAY "
+               "is set.";
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!answers) {
+        return QString("Larkmoor needs a graphical desktop, and the display \"%1\" cannot be opened.").arg(display);
+    }
+    return std::nullopt;
+}
+
+} // namespace larkmoor

@@ -1,0 +1,123 @@
+#include "Platform/Linux/TrayIcon.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+namespace larkmoor {
+namespace {
+
+/// Draws at exactly the size that the panel asks for, and tells when it is painted onto one.
+class DrawnIcon final : public QIconEngine {
+public:
+    DrawnIcon(StatusItem::Artist artist, QColor ink, std::function<void()> painted)
+        : artist_(std::move(artist)), ink_(ink), painted_(std::move(painted)) {}
+
+    QIconEngine* clone() const override { return new DrawnIcon(artist_, ink_, painted_); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return QSize(1, 1).scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}, {64, 64}};
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return QPixmap::fromImage(artist_(actualSize(size, mode, state).width(), ink_));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
+        painted_();
+    }
+
+private:
+    StatusItem::Artist artist_;
+    QColor ink_;
+    std::function<void()> painted_;
+};
+
+} // namespace
+
+TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler)
+    : scheduler_(scheduler), availability_(QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Some panels show only items that have a menu, and open that in place of passing a click on.
+    menu_.addAction("Open Larkmoor", [this] { click(); });
+    icon_.setContextMenu(&menu_);
+    QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            click();
+        }
+    });
+    themeChanges_ = theme.darkness().subscribe([this](bool isDark) {
+        isThemeDark_ = isDark;
+        matchPanel();
+    });
+    qApp->installNativeEventFilter(this);
+}
+
+void TrayIcon::setPicture(Artist artist) {
+    artist_ = std::move(artist);
+    redraw();
+    icon_.show();
+}
+
+void TrayIcon::setLabel(const QString& text) {
+    // Qt and the panels each guess whether a tooltip is markup, so escaping is wrong for some of them. An invisible
+    // word joiner leaves no tag or entity for any to find.
+    icon_.setToolTip(QString(text).replace('<', u8"<\u2060").replace('&', u8"&\u2060"));
+}
+
+bool TrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) {
+    // Qt has no signal for this. A tray announces itself with a client message, and goes with its window.
+    if (type == "xcb_generic_event_t") {
+        const int kind = static_cast<const xcb_generic_event_t*>(message)->response_type & ~0x80;
+        if (kind == XCB_CLIENT_MESSAGE || kind == XCB_DESTROY_NOTIFY) {
+            availabilityCheck_ = scheduler_.after(0s, [this] { checkAvailability(); });
+        }
+    }
+    return false;
+}
+
+void TrayIcon::checkAvailability() {
+    if (const bool isAvailable = QSystemTrayIcon::isSystemTrayAvailable(); isAvailable != availability_.current()) {
+        availability_.send(isAvailable);
+    }
+}
+
+void TrayIcon::click() {
+    const QRect place = icon_.geometry();
+    clicks_.send({place.isEmpty() ? QRect(QCursor::pos() - QPoint(12, 12), QSize(24, 24)) : place});
+}
+
+void TrayIcon::redraw() {
+    // A panel that changes its colour has its icons painted again, so that is when to look at it.
+    const auto painted = [this] { panelCheck_ = scheduler_.after(50ms, [this] { matchPanel(); }); };
+    icon_.setIcon(QIcon(new DrawnIcon(artist_, isPanelDark_ ? Qt::white : Qt::black, painted)));
+}
+
+void TrayIcon::matchPanel() {
+    const bool isDark = isPanelDark();
+    if (std::exchange(isPanelDark_, isDark) != isDark && artist_) {
+        redraw();
+    }
+}
+
+bool TrayIcon::isPanelDark() const {
+    const QRect place = icon_.geometry();
+    if (QScreen* screen = place.isEmpty() ? nullptr : QGuiApplication::screenAt(place.center())) {
+        // The panel shows through above the picture.
+        const QPoint spot = QPoint(place.center().x(), place.top() + 2) - screen->geometry().topLeft();
+        if (const QImage panel = screen->grabWindow(0, spot.x(), spot.y(), 1, 1).toImage(); !panel.isNull()) {
+            return qGray(panel.pixel(0, 0)) < 128;
+        }
+    }
+    // A status notifier item cannot see its panel. GNOME's is dark in either theme; the others follow the theme.
+    return isThemeDark_ || qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("GNOME");
+}
+
+} // namespace larkmoor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Async/Broadcaster.h"
+#include "Async/EventStream.h"
+#include "Async/Scheduler.h"
+#include "Platform/DesktopTheme.h"
+#include "Platform/StatusItem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace larkmoor {
+
+/// A status notifier item or, where the desktop has no host for those, an icon in the X11 system tray.
+/// Needs a QApplication.
+class TrayIcon final : public StatusItem, private QAbstractNativeEventFilter {
+public:
+    TrayIcon(DesktopTheme& theme, Scheduler& scheduler);
+
+    Stream<bool>& availability() override { return availability_; }
+    Stream<Click>& clicks() override { return clicks_; }
+    void setPicture(Artist artist) override;
+    void setLabel(const QString& text) override;
+
+private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+    void checkAvailability();
+    void click();
+    void redraw();
+    void matchPanel();
+    bool isPanelDark() const;
+
+    Scheduler& scheduler_;
+    Broadcaster<bool> availability_;
+    EventStream<Click> clicks_{1};
+    Artist artist_;
+    bool isThemeDark_ = false;
+    bool isPanelDark_ = false;
+    Timer availabilityCheck_;
+    Timer panelCheck_;
+    QMenu menu_;
+    QSystemTrayIcon icon_;
+    Subscription themeChanges_;
+};
+
+} // namespace larkmoor

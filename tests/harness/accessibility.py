@@ -1,0 +1,97 @@
+"""The accessibility bus, and what a screen reader learns of a program through it."""
+
+import dataclasses
+
+import dbus
+
+from .waiting import wait_for
+
+_ATSPI = "org.a11y.atspi."
+_PROPERTIES = "org.freedesktop.DBus.Properties"
+_ROOT = "/org/a11y/atspi/accessible/root"
+_CHECKED, _ENABLED, _FOCUSED, _SHOWING = (1 << bit for bit in (4, 8, 12, 25))
+
+
+@dataclasses.dataclass(frozen=True)
+class Box:
+    """A rectangle on the screen."""
+
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def right(self):
+        return self.x + self.width
+
+    @property
+    def bottom(self):
+        return self.y + self.height
+
+    def point(self, across=0.5, down=0.5):
+        return self.x + int(self.width * across), self.y + int(self.height * down)
+
+
+@dataclasses.dataclass(frozen=True)
+class Element:
+    """A window, control or text as it was when it was read. `text` is what an entry field holds."""
+
+    name: str
+    role: str
+    description: str
+    text: str
+    box: Box
+    enabled: bool
+    checked: bool
+    focused: bool
+
+
+class Accessibility:
+    """Programs started afterwards describe themselves on this bus."""
+
+    def __init__(self, sandbox, session_bus):
+        sandbox.start("/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1",
+                      env={"GSETTINGS_BACKEND": "memory"})
+        session_bus.wait_for_name("org.a11y.Bus")
+        address = session_bus.connect().call_blocking("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                                      "", [])
+        self._bus = dbus.bus.BusConnection(address)
+        self._bus.set_exit_on_disconnect(False)
+        sandbox.callback(self._bus.close)
+        self._children((_ATSPI + "Registry", _ROOT))
+        sandbox.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+
+    def elements(self, pid):
+        """Everything that the process has on screen, in reading order."""
+        return wait_for(lambda: self._try_reading(pid), "a screen that holds still")[0]
+
+    def _try_reading(self, pid):
+        try:
+            return [[element for program in self._children((_ATSPI + "Registry", _ROOT)) if self._pid(program) == pid
+                     for window in self._children(program) for element in self._read(window)]]
+        except dbus.DBusException:
+            return None  # Something went away while it was being read.
+
+    def _read(self, node):
+        state = self._call(node, "Accessible", "GetState")[0]
+        if not state & _SHOWING:
+            return
+        role = str(self._call(node, "Accessible", "GetRoleName"))
+        name, description = (str(self._bus.call_blocking(*node, _PROPERTIES, "Get", "ss", [_ATSPI + "Accessible", key]))
+                             for key in ("Name", "Description"))
+        text = str(self._call(node, "Text", "GetText", "ii", 0, -1)) if role == "text" else ""
+        box = Box(*map(int, self._call(node, "Component", "GetExtents", "u", 0)))
+        yield Element(name, role, description, text, box, *(bool(state & bit) for bit in (_ENABLED, _CHECKED, _FOCUSED)))
+        for child in self._children(node):
+            yield from self._read(child)
+
+    def _pid(self, node):
+        return self._bus.call_blocking("org.freedesktop.DBus", "/", "org.freedesktop.DBus",
+                                       "GetConnectionUnixProcessID", "s", [node[0]])
+
+    def _children(self, node):
+        return self._call(node, "Accessible", "GetChildren")
+
+    def _call(self, node, interface, method, signature="", *arguments):
+        return self._bus.call_blocking(*node, _ATSPI + interface, method, signature, arguments)

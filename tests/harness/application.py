@@ -1,0 +1,158 @@
+"""The real application, used as a person would: with the pointer and the keyboard, by what is on the screen."""
+
+import pathlib
+import re
+
+from .accessibility import Box
+from .sandbox import BUILD
+from .waiting import wait_for
+
+POPOVER, SETTINGS = "Larkmoor", "Larkmoor Settings"
+
+
+class Application:
+    """A running `Larkmoor`. Controls are found by their accessible name: a whole text, or a compiled pattern."""
+
+    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None):
+        self._sandbox, self._accessibility = sandbox, accessibility
+        self.process = sandbox.start(program, env=env)
+
+    def stop(self):
+        """Ends it as logging out would, and returns its exit status."""
+        self.process.terminate()
+        return self.process.wait(30)
+
+    @property
+    def engines(self):
+        """The process ids of the engines it runs."""
+        return [int(pid) for pid in self._sandbox.run("pgrep", "-P", self.process.pid, "-x", "corvane",
+                                                      check=False).stdout.split()]
+
+    @property
+    def resident_megabytes(self):
+        return int(re.search(r"VmRSS:\s+(\d+)", pathlib.Path(f"/proc/{self.process.pid}/status").read_text())[1]) / 1024
+
+    # Reading
+
+    def elements(self):
+        assert self.process.poll() is None, f"the application has ended with {self.process.returncode}"
+        return self._accessibility.elements(self.process.pid)
+
+    def shown(self, name, **wanted):
+        """The last element of that name on screen that has these attributes, or None. Menus come last."""
+        matches = name.search if isinstance(name, re.Pattern) else name.__eq__
+        return next((each for each in reversed(self.elements())
+                     if matches(each.name) and all(getattr(each, key) == value for key, value in wanted.items())), None)
+
+    def find(self, name, timeout=20.0, **wanted):
+        """Waits until it is `shown`."""
+        try:
+            return wait_for(lambda: self.shown(name, **wanted), name, timeout)
+        except TimeoutError:
+            screen = "\n".join(map(str, self.elements()))
+            raise TimeoutError(f"waited for {name!r} {wanted}; the screen has:\n{screen}") from None
+
+    def window(self, title):
+        """The box of the window with that title, or None while it is not on screen."""
+        return self._box(self._window_id(title))
+
+    def has_focus(self, title):
+        return self._xdotool("getwindowfocus", check=False).strip() == self._window_id(title)
+
+    def tray_icon(self):
+        """The box of the icon, once a panel shows it."""
+        return wait_for(self._docked_icon, "the tray icon")
+
+    # Acting
+
+    def click(self, name, across=0.5, **wanted):
+        self.point_at(name, across, **wanted)
+        self._xdotool("click", 1)
+
+    def point_at(self, name, across=0.5, **wanted):
+        """Moves the pointer onto an enabled control, following it while its window still moves."""
+
+        def arrived():
+            box = self.find(name, enabled=True, **wanted).box
+            self._xdotool("mousemove", *box.point(across))
+            return self.find(name, enabled=True, **wanted).box == box and box
+
+        return wait_for(arrived, f"{name} to hold still")
+
+    def drag(self, name, start, *stops):
+        """Drags along a slider; the places are fractions of its width."""
+        box = self.point_at(name, start)
+        self._xdotool("mousedown", 1)
+        for stop in stops:
+            self._xdotool("mousemove", *box.point(stop))
+        self._xdotool("mouseup", 1)
+
+    def click_at(self, x, y):
+        self._xdotool("mousemove", x, y, "click", 1)
+
+    def type(self, text):
+        self._xdotool("type", "--", text)
+
+    def press(self, *keys):
+        """Keys by their X11 names, such as "Return" or "ctrl+q"."""
+        self._xdotool("key", *keys)
+
+    def open_popover(self):
+        """Does nothing if it is open. Returns its box."""
+        if not self.window(POPOVER):
+            self.click_at(*self.tray_icon().point())
+        return self.wait_for_focus(POPOVER)
+
+    def close_popover(self):
+        self.press("Escape")
+        self.wait_until_closed(POPOVER)
+
+    def open_settings(self, tab="General"):
+        if not self.window(SETTINGS):
+            self.open_popover()
+            self.click("More")
+            self.click("Settings…")
+            self.wait_for_focus(SETTINGS)
+        self.click(tab)
+
+    def close_settings(self):
+        self.wait_for_focus(SETTINGS)
+        self.press("alt+F4")
+        self.wait_until_closed(SETTINGS)
+
+    def pick_output(self, name):
+        self.open_popover()
+        self.click(re.compile("Choose an output|^Choose (Another )?Output"))
+        self.click(re.compile(f"^{re.escape(name)}, "))
+
+    def wait_for_output(self, name):
+        """Until the open popover shows that output as working."""
+        self.find(f"Output: {name}. Choose an output.")
+
+    def wait_for_focus(self, title):
+        return wait_for(lambda: self.has_focus(title) and self.window(title), f"{title} to have the keyboard")
+
+    def wait_until_closed(self, title):
+        wait_for(lambda: not self.window(title), f"{title} to close")
+
+    def _window_id(self, title):
+        ids = self._xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name", f"^{title}$",
+                            check=False).split()
+        return next((each for each in ids if (box := self._box(each)) and box.width > 100), None)
+
+    def _docked_icon(self):
+        for panel in self._xdotool("search", "--onlyvisible", "--class", "trayer", check=False).split():
+            tree = self._sandbox.run("xwininfo", "-tree", "-id", panel, check=False).stdout
+            if (icon := re.search(r'(0x\w+) .*"Larkmoor"', tree)) and (box := self._box(icon[1])) and box.width > 8:
+                return box
+        return None
+
+    def _box(self, window_id):
+        info = self._sandbox.run("xwininfo", "-id", window_id, check=False).stdout if window_id else ""
+        if "IsViewable" not in info:
+            return None
+        return Box(*(int(re.search(rf"{key}: +(-?\d+)", info)[1])
+                     for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")))
+
+    def _xdotool(self, *args, check=True):
+        return self._sandbox.run("xdotool", *args, check=check).stdout

@@ -1,0 +1,76 @@
+"""Everything around the application: a desktop, its daemons, the Spotify stand-in and receivers on the network."""
+
+import json
+
+from peers.airplay import Speakers
+from peers.spotify import SpotifyService
+
+from .accessibility import Accessibility
+from .application import Application
+from .desktop import Bus, Display, Panel, WindowManager
+from .keyring import Keyring
+from .mdns import Avahi
+from .sound import SoundServer
+
+IDENTIFIER = "dev.larkmoor.bridge"
+
+
+class Household:
+    """A computer on which Larkmoor has never run. It ends with the sandbox.
+
+    Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
+    """
+
+    def __init__(self, sandbox, screen="1280x800"):
+        self.sandbox = sandbox
+        self.session_bus, self.system_bus = Bus(sandbox, "session"), Bus(sandbox, "system")
+        self.display = Display(sandbox, screen)
+        self.window_manager = WindowManager(sandbox)
+        self.panel = Panel(sandbox)
+        self.accessibility = Accessibility(sandbox, self.session_bus)
+        self.keyring = Keyring(sandbox, self.session_bus)
+        self.avahi = Avahi(sandbox, self.system_bus)
+        self.sound = SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
+        self.spotify = sandbox.enter_context(SpotifyService(sandbox.folder("spotify")))
+        sandbox.env.update(self.spotify.env)
+        self.speakers = Speakers(sandbox)
+        self.app = None
+
+        self.credentials = sandbox.home / ".local/share" / IDENTIFIER / "credentials"
+        self.settings_file = sandbox.home / ".config" / IDENTIFIER / "settings.json"
+        self.autostart_entry = sandbox.home / ".config/autostart" / f"{IDENTIFIER}.desktop"
+
+    @property
+    def violations(self):
+        return self.spotify.violations + self.speakers.violations
+
+    def setting(self, name):
+        """A value as the application has stored it, or None."""
+        stored = json.loads(self.settings_file.read_text()) if self.settings_file.exists() else {}
+        return stored.get(f"settings.{name}")
+
+    def add_receiver(self, name, **options):
+        """An announced `Receiver` (see `Speakers.add`) that also has the attribute `service`, its announcement."""
+        receiver = self.speakers.add(**options)
+        receiver.service = Avahi(self.sandbox, host=receiver.host).publish(name, receiver.port)
+        return receiver
+
+    def skip_first_run(self, signed_in=True):
+        """Leaves the files that a finished onboarding would have, without an output."""
+        self.settings_file.parent.mkdir(parents=True, exist_ok=True)
+        self.settings_file.write_text(json.dumps({"settings.hasCompletedOnboarding": True}))
+        if signed_in:
+            self.credentials.mkdir(mode=0o700, parents=True, exist_ok=True)
+            self.spotify.accounts.store_credentials(self.credentials)
+
+    def launch(self, **options):
+        """Starts the application; `options` are those of `Application`."""
+        self.app = Application(self.sandbox, self.accessibility, **options)
+        return self.app
+
+    def launch_signed_in(self, **options):
+        """Starts it past its first run, and waits until Spotify lists it."""
+        self.skip_first_run()
+        self.launch(**options)
+        self.spotify.connect.listed()
+        return self.app
