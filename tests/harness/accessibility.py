@@ -9,7 +9,7 @@ from .waiting import wait_for
 _ATSPI = "org.a11y.atspi."
 _PROPERTIES = "org.freedesktop.DBus.Properties"
 _ROOT = "/org/a11y/atspi/accessible/root"
-_CHECKED, _ENABLED, _FOCUSED, _SHOWING = (1 << bit for bit in (4, 8, 12, 25))
+_CHECKED, _FOCUSABLE, _FOCUSED, _SHOWING = (1 << bit for bit in (4, 11, 12, 25))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -82,7 +82,8 @@ class Accessibility:
                              for key in ("Name", "Description"))
         text = str(self._call(node, "Text", "GetText", "ii", 0, -1)) if role == "text" else ""
         box = Box(*map(int, self._call(node, "Component", "GetExtents", "u", 0)))
-        yield Element(name, role, description, text, box, *(bool(state & bit) for bit in (_ENABLED, _CHECKED, _FOCUSED)))
+        yield Element(name, role, description, text, box, enabled=bool(state & _FOCUSABLE),
+                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED))
         for child in self._children(node):
             yield from self._read(child)
 

@@ -15,10 +15,9 @@ def remembered_output(household):
 def test_a_first_run_with_a_cancelled_sign_in(household):
     spotify, app = household.spotify, household.launch()
     spotify.accounts.user = "denies"
-    app.process.wait_for_log("(?i)sign.in")
+    app.process.wait_for_log("waiting for the user to sign in")
     app.open_popover()
     app.find("Welcome to Larkmoor")
-    household.display.screenshot("/tmp/shell-1.png")
     app.click("Connect Spotify")
     wait_for(spotify.accounts.browser_page.exists, "the page that says it was cancelled")
     app.find("Choose Output", enabled=False)

@@ -19,6 +19,8 @@ Surface {
             clicked()
     }
     Accessible.role: Accessible.Button
+    // Qt does not pass `enabled` on to screen readers; this is the nearest that it does.
+    Accessible.focusable: enabled
     Accessible.onPressAction: if (enabled) clicked()
 
     MouseArea {
