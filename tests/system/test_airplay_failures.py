@@ -54,7 +54,8 @@ BAD_REPLIES = [
      "rtsp: response body of 524289 bytes exceeds the 524288 limit"),
     ("SETUP stage 1", setting(body=b"bplist00 and no more"), "rtsp: plist: unexpected end of data"),
     ("SETUP stage 1", setting(body=[]), misshapen("SETUP stage 1")),
-    ("SETUP stage 1", lambda reply: reply.body.update(eventPort=reply.body["eventPort"] + 2**16), misshapen("eventPort")),
+    ("SETUP stage 1", lambda reply: reply.body.update(eventPort=reply.body["eventPort"] + 2**16),
+     misshapen("eventPort")),
     ("SETUP stage 1", lambda reply: reply.body.update(eventPort=1), "io: Connection refused"),
     ("SETUP stage 1", lambda reply: reply.body.update(timingPeerInfo={}), misshapen("timingPeerInfo.ClockID")),
     ("SETUP stage 2", setting(body={"streams": []}), misshapen("streams[0]")),
@@ -69,7 +70,8 @@ def test_bad_replies(control, speakers):
         receiver.tamper = {step: tamper}
         assert failure(control, receiver) == ("unreachable", reason)
     receiver.tamper = {"pair-setup M1": lambda _: Reply(403)}
-    assert failure(control, receiver) == ("access_restricted", "receiver forbids this sender (RTSP 403 to pair-setup M1)")
+    assert failure(control, receiver) == (
+        "access_restricted", "receiver forbids this sender (RTSP 403 to pair-setup M1)")
     receiver.tamper = {"RECORD": lambda _: receiver.hang_up()}
     assert failure(control, receiver) == ("unreachable", "rtsp: connection closed by receiver")
     assert "TEARDOWN" not in receiver.steps
@@ -106,7 +108,8 @@ def test_a_member_that_cannot_be_joined_ends_the_whole_home_theater(control, spe
 
 def test_a_host_that_swallows_the_connection_attempt(sandbox, control, speakers):
     receiver = speakers.add(clock=False)
-    sandbox.run("ip", "neighbour", "replace", receiver.address, "lladdr", "02:00:00:00:00:99", "dev", receiver.host.link)
+    sandbox.run("ip", "neighbour", "replace", receiver.address, "lladdr", "02:00:00:00:00:99",
+                "dev", receiver.host.link)
     assert failure(control, receiver) == ("unreachable", "rtsp: io: Connection timed out")
 
 

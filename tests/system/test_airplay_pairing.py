@@ -159,7 +159,8 @@ def test_the_application_pairs_through_the_control_channel(sandbox, keyring, rec
     control.command("select_output", kind="airplay", **target)
     control.expect("output.failed", cause="pairing_required")
 
-    for code, event, fields in [("0000", "output.pairing_failed", {"cause": "wrong_code"}), (CODE, "output.paired", {})]:
+    for code, event, fields in [("0000", "output.pairing_failed", {"cause": "wrong_code"}),
+                                (CODE, "output.paired", {})]:
         control.command("pair_output", **target)
         control.expect("output.pairing_code_shown", name="Küche")
         control.command("submit_pairing_code", code=code)
