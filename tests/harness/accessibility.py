@@ -9,7 +9,7 @@ from .waiting import wait_for
 _ATSPI = "org.a11y.atspi."
 _PROPERTIES = "org.freedesktop.DBus.Properties"
 _ROOT = "/org/a11y/atspi/accessible/root"
-_CHECKED, _FOCUSABLE, _FOCUSED, _SHOWING = (1 << bit for bit in (4, 11, 12, 25))
+_CHECKED, _FOCUSED, _SHOWING, _READ_ONLY = (1 << bit for bit in (4, 12, 25, 43))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -74,7 +74,8 @@ class Accessibility:
             return None  # Something went away while it was being read.
 
     def _read(self, node):
-        state = self._call(node, "Accessible", "GetState")[0]
+        low, high = self._call(node, "Accessible", "GetState")
+        state = high << 32 | low
         if not state & _SHOWING:
             return
         role = str(self._call(node, "Accessible", "GetRoleName"))
@@ -82,7 +83,7 @@ class Accessibility:
                              for key in ("Name", "Description"))
         text = str(self._call(node, "Text", "GetText", "ii", 0, -1)) if role == "text" else ""
         box = Box(*map(int, self._call(node, "Component", "GetExtents", "u", 0)))
-        yield Element(name, role, description, text, box, enabled=bool(state & _FOCUSABLE),
+        yield Element(name, role, description, text, box, enabled=not state & _READ_ONLY,
                       checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED))
         for child in self._children(node):
             yield from self._read(child)

@@ -20,7 +20,7 @@ Surface {
     }
     Accessible.role: Accessible.Button
     // Qt does not pass `enabled` on to screen readers; this is the nearest that it does.
-    Accessible.focusable: enabled
+    Accessible.readOnly: !enabled
     Accessible.onPressAction: if (enabled) clicked()
 
     MouseArea {

@@ -21,7 +21,7 @@ Item {
     Keys.onLeftPressed: stepped(-1)
     Keys.onRightPressed: stepped(1)
     Accessible.role: Accessible.Slider
-    Accessible.focusable: enabled
+    Accessible.readOnly: !enabled
     Accessible.onDecreaseAction: stepped(-1)
     Accessible.onIncreaseAction: stepped(1)
 
