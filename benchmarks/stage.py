@@ -33,6 +33,6 @@ class ListedEngine:
     def __init__(self, sandbox, spotify):
         spotify.accounts.store_credentials(sandbox.folder("cache"))
         engine = start_engine(sandbox)
-        self.process = engine.process
+        self.process, self.connect_audio = engine.process, engine.connect_audio
         self.control, self.audio = engine.connect(), engine.connect_audio()
         spotify.connect.listed()

@@ -1,0 +1,168 @@
+"""What is soaked. A subject has weighted `actions`, its `programs` by name and a count of `track_changes`.
+
+Its `settle` brings it to one and the same state, and fails unless music comes out there.
+"""
+
+import contextlib
+import threading
+import time
+
+from harness import wait_for
+from peers.airplay import Speakers
+from peers.spotify.audio_files import FLAC, MP3_160, OGG_VORBIS_160, RATE
+
+from stage import ListedEngine, stage
+
+TRACK_SECONDS = (1, 3, 20)
+
+
+class Remote:
+    """What a phone and a bad network do to any subject."""
+
+    def __init__(self, spotify, chance):
+        self._spotify, self._phone, self._chance = spotify, spotify.connect, chance
+        add = spotify.catalogue.add
+        self._tracks = [add(seconds=seconds, formats=[codec], seed=0).uri
+                        for codec in (OGG_VORBIS_160, MP3_160, FLAC) for seconds in TRACK_SECONDS for _ in range(10)]
+        self._tracks += [add(formats=[]).uri for _ in range(3)]
+        self._reference = add(seconds=60).uri
+        self.actions = {
+            self.skip: 20, self.go_back: 3, self.seek: 6, self.pause: 2, self.resume: 6, self.start_a_playlist: 4,
+            self.hand_over: 2, self.move_away_and_back: 1, self.queue: 2, self.change_options: 2, self.set_volume: 2,
+            self.drop_the_access_point: 0.5, self.drop_the_dealer: 0.3, self.drop_web_connections: 2}
+
+    def skip(self):
+        self._phone.command("skip_next")
+
+    def go_back(self):
+        self._phone.command("skip_prev")
+
+    def seek(self):
+        self._phone.seek(self._chance.randrange(1000 * self._chance.choice(TRACK_SECONDS)))
+
+    def pause(self):
+        self._phone.command("pause")
+
+    def resume(self):
+        self._phone.command("resume")
+
+    def start_a_playlist(self):
+        self._phone.play(self._chance.sample(self._tracks, 40))
+
+    def hand_over(self):
+        self._phone.transfer(self._chance.sample(self._tracks, 40), position_ms=self._chance.randrange(1000))
+
+    def move_away_and_back(self):
+        self._phone.move_away()
+        self.hand_over()
+
+    def queue(self):
+        self._phone.command("add_to_queue", track={"uri": self._chance.choice(self._tracks)})
+
+    def change_options(self):
+        self._phone.command("set_options", shuffling_context=self._chance.random() < 0.5,
+                            repeating_context=self._chance.random() < 0.5)
+
+    def set_volume(self):
+        self._phone.set_volume(self._chance.randrange(20_000, 65_536))
+
+    def drop_the_access_point(self):
+        self._spotify.access_point.drop_connections()
+
+    def drop_the_dealer(self):
+        connection = self._phone.listed()
+        connection.drop()
+        wait_for(lambda: connection.ended, "the dealer connection to end")
+
+    def drop_web_connections(self):
+        self._chance.choice((self._spotify.cdn, self._spotify.web_api)).server.drop_connections()
+
+    def play_the_reference(self):
+        assert self._phone.transfer([self._reference])
+        self._phone.state(track=self._reference, playing=True)
+
+
+class EngineSubject:
+    """The engine alone, with the soak in the application's place: it is driven much harder than a person could."""
+
+    def __init__(self, sandbox, spotify, speakers, chance):
+        self._chance = chance
+        self._remote = Remote(spotify, chance)
+        self._outputs = [[speakers.add()], speakers.add_home_theater(2)]
+        self._engine = ListedEngine(sandbox, spotify)
+        self._control = self._engine.control
+        self._frames_taken = 0
+        self._consume(self._engine.audio)
+        self.programs = {"engine": self._engine.process.pid}
+        self.actions = {
+            **self._remote.actions, self.send_a_command: 12, self.switch_to_a_receiver: 2, self.switch_to_local: 2,
+            self.drop_a_receiver: 1, self.replace_the_audio_consumer: 1, self.check_the_connection: 0.5}
+        self._send("set_volume", volume=0.5)
+        self._remote.start_a_playlist()
+
+    @property
+    def track_changes(self):
+        return sum(event["type"] == "player.track_changed" for event in self._control.history)
+
+    def settle(self):
+        self.switch_to_local()
+        self._remote.play_the_reference()
+        wanted = self._frames_taken + 6 * RATE
+        wait_for(lambda: self._frames_taken > wanted, "music on the audio socket")
+
+    def quit(self):
+        self._send("shutdown")
+        assert self._engine.process.wait(20) == 0
+
+    def send_a_command(self):
+        chance = self._chance
+        name, payload = chance.choice((
+            ("play", {}), ("pause", {}), ("next", {}), ("previous", {}), ("seek", {"position_ms": chance.randrange(3000)}),
+            ("set_shuffle", {"enabled": chance.random() < 0.5}), ("set_repeat", {"enabled": chance.random() < 0.5})))
+        self._send(name, **payload)
+
+    def switch_to_a_receiver(self):
+        leader, *members = self._chance.choice(self._outputs)
+        self._send("select_output", kind="airplay", host=leader.address, members=[each.address for each in members])
+
+    def switch_to_local(self):
+        self._send("select_output", kind="local")
+
+    def drop_a_receiver(self):
+        self._chance.choice(self._chance.choice(self._outputs)).hang_up()
+
+    def replace_the_audio_consumer(self):
+        self._consume(self._engine.connect_audio())
+
+    def check_the_connection(self):
+        self._send("check_connection")
+
+    def _send(self, name, **payload):
+        reply = self._control.command(name, **payload)
+        assert reply["type"] == "engine.ack", (name, reply)
+
+    def _consume(self, audio):
+        """Takes the audio at twice its speed, until the engine hangs up."""
+
+        def consume():
+            with contextlib.suppress(EOFError, OSError):
+                while True:
+                    frames = len(audio.receive().pcm) // 4
+                    self._frames_taken += frames
+                    time.sleep(frames / RATE / 2)
+
+        audio.socket.settimeout(None)
+        threading.Thread(target=consume, daemon=True).start()
+
+
+@contextlib.contextmanager
+def _engine(chance):
+    with stage() as (sandbox, spotify):
+        speakers = Speakers(sandbox)
+        subject = EngineSubject(sandbox, spotify, speakers, chance)
+        yield subject
+        subject.quit()
+        assert not speakers.violations, "\n".join(speakers.violations)
+
+
+SUBJECTS = {"engine": _engine}
