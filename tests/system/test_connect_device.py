@@ -297,6 +297,17 @@ def test_commands_do_not_wait_for_a_stalled_web_api(spotify, app, phone, tracks)
     app.expect("player.track_changed", track_id=tracks[3])
 
 
+def test_a_pause_takes_effect_between_tracks_while_the_context_is_on_its_way(spotify, app, phone):
+    tracks = [spotify.catalogue.add(seconds=1).uri for _ in range(2)]
+    context = held(spotify, CONTEXT, json.dumps(context_json(PLAYLIST, tracks)).encode())
+    assert phone.transfer(tracks)
+    phone.state(buffering=True, duration=1000)
+    assert phone.command("pause")
+    app.expect("player.paused")
+    context.set()
+    phone.state(track=tracks[1], paused=True, buffering=False)
+
+
 def test_a_pause_that_overtakes_a_play_still_holds(spotify, app, phone, tracks):
     context = held(spotify, CONTEXT, json.dumps(context_json(PLAYLIST, tracks)).encode())
     play = phone.listed().send_command({"endpoint": "play", "context": {"uri": PLAYLIST}, "play_origin": {},

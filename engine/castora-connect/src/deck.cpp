@@ -40,11 +40,12 @@ void Deck::load(const Track& track, std::uint32_t position_ms, bool paused, Join
 void Deck::set_paused(bool paused) {
     set_position(position_ms());
     playhead_.paused = paused;
-    if (request_ && paused) {
+    if (paused) {
         player_.pause();
     } else if (request_) {
         player_.play();
-    } else {
+    }
+    if (!request_) {
         playhead_.buffering = !paused;
     }
 }

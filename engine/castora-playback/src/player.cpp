@@ -93,8 +93,10 @@ public:
         const bool wanted_to_play = std::exchange(wants_to_play_, false);
         if (state_ == State::Playing) {
             pause_output();
-        } else if (state_ == State::Loading && wanted_to_play) {
-            // Loading may take long, and the output may still be playing what it holds of the last track.
+        } else if (state_ == State::PlayingOut) {
+            stop();
+        } else if ((state_ == State::Loading || state_ == State::Ended) && wanted_to_play) {
+            // The next track may take long, and the output may still be playing what it holds of the last track.
             output_.stop();
             clock_.pause(base::now());
             emit(event::Paused{request_, position_ms_});

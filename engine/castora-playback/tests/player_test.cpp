@@ -177,6 +177,14 @@ TEST_F(PlayerTest, JoinsAPreloadedTrackAndStopsOnlyWhenItsEndHasBeenHeard) {
     wait_for_sink([](Recording& recording) { return recording.calls == "start stop "; });
 }
 
+TEST_F(PlayerTest, APauseDoesNotWaitForTheEndOfTheLastTrack) {
+    start(second_);
+    next<event::EndOfTrack>();
+    player_->stop();
+    player_->pause();
+    next<event::Stopped>();
+}
+
 TEST_F(PlayerTest, ObeysWhileTheSinkIsBlockedAndLosesNothingToAPause) {
     set_room(3);
     start(first_);

@@ -37,7 +37,7 @@ public:
     /// Gets a track ready, so that a `load` of it from its start follows without a gap. A failure shows only then.
     void preload(castora_core::SpotifyUri track);
 
-    /// While a track loads, these three change how it will start.
+    /// While a track loads, these three change how it will start. A pause also silences the end of the last one.
     void play();
     void pause();
     void seek(std::uint32_t position_ms);
