@@ -113,6 +113,8 @@ Task<bool> OutputControl::selectLocal(LocalAudioDevice device) {
     if (!selected) {
         qCCritical(Log::routeLocal, "could not select the requested output");
         resumesAfterSwitch_ = false;
+        // The route manager does not repeat a state, not even one that was ignored while a receiver was chosen.
+        state_.set(&PlaybackSnapshot::route, local_.routeManager().state());
         if (isAnotherDevice && selected.error().is<AudioRouteError::DeviceNotFound>()) {
             // Nothing has taken the old device's place in the renderer, and it must not stand in.
             local_.renderer().deactivate();

@@ -90,6 +90,15 @@ TEST_F(CoordinatorTest, ADeviceThatHasJustGoneDoesNotLeaveTheOldOneSounding) {
     EXPECT_GT(coordinator.diagnostics().bufferedFrames, 0);
 }
 
+TEST_F(CoordinatorTest, ADeviceLostDuringAHandOverIsShownAsLostWhenChosenAgain) {
+    playOnDesk();
+    coordinator.selectRoute(kitchen);
+    hardware.plug({television});
+    settle();
+    await(coordinator.selectRoute(desk));
+    EXPECT_EQ(route(), (RouteState::Unavailable{desk, Reason::deviceDisappeared}));
+}
+
 TEST_F(CoordinatorTest, RecoveryResumesEvenIfTheEngineIsSlowToReportThePause) {
     playOnDesk();
     coordinator.selectRoute(kitchen);
