@@ -13,6 +13,9 @@
 namespace base {
 namespace {
 
+// Abandoned blocking jobs may still be using OpenSSL while the program exits, so it must not be taken down.
+[[maybe_unused]] const int kept_at_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
 template <class T>
 T checked(T outcome) {
     if (!outcome) {

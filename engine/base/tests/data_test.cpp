@@ -67,5 +67,16 @@ TEST(Crypto, CounterModeCanStartAnywhereInTheStream) {
     EXPECT_EQ(to_hex(data), "6b7970fdff8617187bb9fffdff");
 }
 
+TEST(CryptoDeathTest, StillWorksWhileTheProgramExits) {
+    // A fresh process, so that this exit handler is older than any that OpenSSL adds on first use.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto use_until_the_end = [] {
+        std::ignore = std::atexit([] { random_uuid(); });
+        random_uuid();
+        std::exit(0);
+    };
+    EXPECT_EXIT(use_until_the_end(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 } // namespace base
