@@ -119,7 +119,7 @@ Task<std::string> read_four(Socket& socket) {
     co_return text;
 }
 
-TEST_F(Async, CancellingAnAsioOperationKeepsItsBufferUntilItHasEnded) {
+TEST_F(Async, ACancelledAsioOperationTakesNoLaterBytes) {
     Socket ours(runtime.io());
     Socket theirs(runtime.io());
     boost::asio::local::connect_pair(ours, theirs);
@@ -134,6 +134,30 @@ TEST_F(Async, CancellingAnAsioOperationKeepsItsBufferUntilItHasEnded) {
     runtime.settle();
     theirs.send(boost::asio::buffer("wxyz", 4));
     EXPECT_EQ(runtime.run(read_four(ours)), "wxyz");
+}
+
+Task<> note_signal(Signal signal, bool& noted) {
+    co_await signal.wait();
+    noted = true;
+}
+
+Task<> read_beside(Task<> side_task, Socket socket) {
+    const auto owned = spawn(std::move(side_task));
+    co_await timeout(1h, read_four(socket));
+}
+
+TEST_F(Async, WhatATaskOwnsEndsWithItEvenDuringAnAsioOperation) {
+    Socket ours(runtime.io());
+    Socket theirs(runtime.io());
+    boost::asio::local::connect_pair(ours, theirs);
+    const Signal signal;
+    bool noted = false;
+    auto reader = spawn(read_beside(note_signal(signal, noted), std::move(ours)));
+    runtime.settle();
+    signal.notify();
+    reader = {};
+    runtime.settle();
+    EXPECT_FALSE(noted);
 }
 
 TEST_F(Async, AStuckBlockingJobDelaysNoOtherAndCanBeAbandoned) {

@@ -76,8 +76,8 @@ Task<> answer(Stream stream, Visit visit) {
 
 Task<> accept_visits(Listener& listener, Visit visit) {
     while (true) {
-        Stream stream(listener.get_executor());
-        if (co_await listener.async_accept(stream, base::use_task)) {
+        auto [error, stream] = co_await listener.async_accept(base::use_task);
+        if (error) {
             co_await base::sleep_for(pause_after_failed_accept);
         } else {
             base::spawn(base::timeout(connection_limit, answer(std::move(stream), visit))).detach();

@@ -11,14 +11,14 @@ namespace base {
 
 struct UseTask {};
 
-/// The completion token that makes an Asio or Beast operation a `Task` of its handler's arguments:
+/// The completion token that makes an operation of a plain socket or timer a `Task` of its handler's arguments:
 ///
 ///     auto error = co_await socket.async_connect(endpoint, use_task);
 ///     auto [error, count] = co_await socket.async_read_some(buffer, use_task);
 ///
-/// A task cancelled there never goes on, but is destroyed only when the operation has ended. So the
-/// stream and the buffers must belong to that task (locals or a shared_ptr), or to one that awaits it.
-/// Lookups cannot be cancelled: do them with `run_blocking`.
+/// A task cancelled there calls the operation off and is destroyed at once, like any other. The socket
+/// must outlast that, and the operation must touch nothing afterwards: no TLS or Beast stream, and
+/// `async_accept` only in the form that returns the socket. Do lookups with `run_blocking`.
 inline constexpr UseTask use_task;
 
 namespace detail {
@@ -28,29 +28,48 @@ using Completion =
     std::conditional_t<sizeof...(Args) == 1, std::tuple_element_t<0, std::tuple<Args..., void>>, std::tuple<Args...>>;
 
 template <class Outcome>
-struct AsioOperation {
-    boost::asio::cancellation_signal cancellation;
-    std::optional<Outcome> outcome;
-    Fiber* fiber = &Fiber::current();
+class AsioOperation : public std::suspend_always {
+    /// Shared with the handler, which Asio calls even for an operation that was called off.
+    struct State {
+        boost::asio::cancellation_signal cancellation;
+        std::optional<Outcome> outcome;
+        Fiber* waiting = nullptr;
+    };
 
+public:
     struct Handler {
-        AsioOperation* operation;
+        std::shared_ptr<State> state;
 
         using cancellation_slot_type = boost::asio::cancellation_slot;
-        cancellation_slot_type get_cancellation_slot() const noexcept { return operation->cancellation.slot(); }
+        cancellation_slot_type get_cancellation_slot() const noexcept { return state->cancellation.slot(); }
 
         template <class... Args>
         void operator()(Args&&... args) {
-            operation->outcome.emplace(std::forward<Args>(args)...);
-            operation->fiber->resume();
+            if (Fiber* const fiber = std::exchange(state->waiting, nullptr)) {
+                state->outcome.emplace(std::forward<Args>(args)...);
+                fiber->resume();
+            }
         }
     };
 
-    bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> point) {
-        fiber->park(point, [this] { cancellation.emit(boost::asio::cancellation_type::terminal); });
+    AsioOperation() = default;
+    AsioOperation(const AsioOperation&) = delete;
+    ~AsioOperation() {
+        if (std::exchange(state_->waiting, nullptr)) {
+            state_->cancellation.emit(boost::asio::cancellation_type::terminal);
+        }
     }
-    void await_resume() const {}
+
+    Handler handler() const { return {state_}; }
+
+    void await_suspend(std::coroutine_handle<> point) {
+        state_->waiting = &Fiber::current();
+        state_->waiting->park(point);
+    }
+    Outcome await_resume() { return std::move(*state_->outcome); }
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 } // namespace detail
@@ -67,8 +86,7 @@ public:
     template <class Initiation, class... Inputs>
     static return_type initiate(Initiation initiation, base::UseTask, Inputs... inputs) {
         Operation operation;
-        std::move(initiation)(typename Operation::Handler{&operation}, std::move(inputs)...);
-        co_await operation;
-        co_return std::move(*operation.outcome);
+        std::move(initiation)(operation.handler(), std::move(inputs)...);
+        co_return co_await operation;
     }
 };

@@ -15,6 +15,16 @@ struct ChannelState {
     bool closed = false;
     Notifier changed;
 
+    /// With the mutex held.
+    bool pop_into(std::optional<T>& value) {
+        if (items.empty()) {
+            return false;
+        }
+        value.emplace(std::move(items.front()));
+        items.pop_front();
+        return true;
+    }
+
     void close() {
         {
             const std::scoped_lock lock(mutex);
@@ -84,25 +94,22 @@ public:
     /// The next value, or nothing once the channel is closed and drained. Cancelling loses no value.
     Task<std::optional<T>> recv() { return receive(state_); }
     /// The next value if there is one. Safe from any thread.
-    std::optional<T> try_recv() { return pop(*state_); }
-
-private:
-    static std::optional<T> pop(detail::ChannelState<T>& state) {
-        const std::scoped_lock lock(state.mutex);
-        if (state.items.empty()) {
-            return std::nullopt;
-        }
-        std::optional<T> value(std::in_place, std::move(state.items.front()));
-        state.items.pop_front();
+    std::optional<T> try_recv() {
+        std::optional<T> value;
+        const std::scoped_lock lock(state_->mutex);
+        state_->pop_into(value);
         return value;
     }
 
+private:
     static Task<std::optional<T>> receive(std::shared_ptr<detail::ChannelState<T>> state) {
+        // Taken in the same step as it is seen, since another thread may call `try_recv`.
+        std::optional<T> value;
         co_await state->changed.wait_until([&] {
             const std::scoped_lock lock(state->mutex);
-            return state->closed || !state->items.empty();
+            return state->pop_into(value) || state->closed;
         });
-        co_return pop(*state);
+        co_return value;
     }
 
     std::shared_ptr<detail::ChannelState<T>> state_;

@@ -6,7 +6,8 @@
 namespace base {
 
 /// Owns a task that runs by itself, and cancels it when destroyed or assigned to. A cancelled task
-/// never runs again, so it may refer to the object that holds its handle. For the runtime's thread.
+/// never runs again, so it may refer to the object that holds its handle. One that cancels itself runs
+/// on until its next wait. For the runtime's thread.
 template <class T = void>
 class [[nodiscard]] TaskHandle {
 public:
@@ -31,7 +32,8 @@ public:
     bool running() const { return state_ && !state_->result; }
     bool finished() const { return state_ && state_->result; }
 
-    /// Waits for the task and takes its result. Cancelling the wait leaves the task running.
+    /// Waits for the task and takes its result. Cancelling the wait leaves the task running;
+    /// the wait for a task that is cancelled never ends.
     Task<T> join() const { return wait(state_); }
 
     /// Lets the task run on to its end without an owner.
