@@ -1,11 +1,10 @@
-import contextlib
 import datetime
 import socket
-import threading
 
 import pytest
 
 from harness import wait_for
+from harness.relay import Relay
 from harness.web_driver import CallFailed, WebDriver
 from peers.spotify import Authority, Response
 from peers.spotify.headers import expect_headers
@@ -74,25 +73,31 @@ def test_a_silent_server_and_a_stalled_answer_run_into_their_limits(web, server)
 
 
 def test_only_the_configured_proxy_is_used(sandbox, server):
-    def pipe(source, sink):
-        with contextlib.suppress(OSError):
-            while data := source.recv(65536):
-                sink.sendall(data)
-
+    proxy = Relay(sandbox)
     web = WebDriver(sandbox, env={"https_proxy": "http://127.0.0.1:1"})
     assert web.call("fetch", url=server.url) == "fine"
-
-    with socket.create_server(("127.0.0.1", 0)) as proxy:
-        fetch = web.begin("fetch", url=server.url, proxy=f"http://127.0.0.1:{proxy.getsockname()[1]}")
-        client, upstream = proxy.accept()[0], socket.create_connection(("127.0.0.1", server.port))
-    assert client.recv(65536).startswith(f"CONNECT {server.address} ".encode())
-    client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
-    for ends in (client, upstream), (upstream, client):
-        threading.Thread(target=pipe, args=ends, daemon=True).start()
-    assert web.finish(fetch) == "fine"
+    assert web.call("fetch", url=server.url, proxy=f"http://{proxy.address}") == "fine"
+    assert proxy.targets == [server.address]
 
 
-def test_concurrent_http2_downloads_all_finish_and_reuse_their_connections(web, spotify, sandbox):
+def test_without_a_ca_file_the_system_store_decides(sandbox, spotify):
+    del spotify.settings["ca_file"]
+    spotify.write_settings()
+
+    def start_dealer():
+        web = WebDriver(sandbox)
+        web.call("sign_in", username=spotify.username, credentials=list(spotify.reusable_credentials))
+        return web.call("dealer_start")
+
+    with pytest.raises(CallFailed, match="certificate was refused"):
+        start_dealer()
+    sandbox.run("mount", "--bind", spotify.authority.file, "/etc/ssl/certs/ca-certificates.crt")
+    assert start_dealer()
+
+
+@pytest.fixture
+def http2_log(spotify, sandbox):
+    """The access log of an HTTP/2 server on port 8443, which answers "/7" with many sevens."""
     backend = spotify.https("behind nghttpx")
     backend.route("GET", r"/(\d)", lambda _, digit: digit.encode() * 70_000)
     certificate, log = spotify.authority.issue("127.0.0.1"), sandbox.root / "access"
@@ -101,7 +106,21 @@ def test_concurrent_http2_downloads_all_finish_and_reuse_their_connections(web, 
         f"--backend=127.0.0.1,{backend.port};;tls", f"--accesslog-file={log}", "--accesslog-format=$alpn $remote_port",
         certificate, certificate)
     front.wait_for_log("Listening on")
+    return log
 
+
+def test_a_connection_that_a_caller_gave_up_on_is_not_used_again(web, sandbox, http2_log):
+    relay = Relay(sandbox, 8443)
+    download = {"url": f"https://{relay.address}/1", "offset": 0, "length": 1}
+    assert web.call("download", **download)[0] == 200
+    relay.freeze()
+    hopeless = web.begin("download", limit=8, **download)
+    web.wait_out(8)
+    assert web.finish(hopeless) == "given up"
+    assert web.call("download", **download)[0] == 200
+
+
+def test_concurrent_http2_downloads_all_finish_and_reuse_their_connections(web, http2_log):
     def begin(digit):
         return web.begin("download", url=f"https://127.0.0.1:8443/{digit}", offset=0, length=1)
 
@@ -110,6 +129,6 @@ def test_concurrent_http2_downloads_all_finish_and_reuse_their_connections(web, 
     for _ in range(rounds):
         for digit, download in [(digit, begin(digit)) for digit in "1234"]:
             assert web.finish(download) == [200, "", digit * 70_000]
-    wait_for(lambda: len(log.read_text().splitlines()) == 4 * rounds, "the access log")
-    connections = set(log.read_text().splitlines())
+    wait_for(lambda: len(http2_log.read_text().splitlines()) == 4 * rounds, "the access log")
+    connections = set(http2_log.read_text().splitlines())
     assert len(connections) <= 4 and all(connection.startswith("h2 ") for connection in connections)

@@ -8,8 +8,9 @@ import urllib.request
 
 import pytest
 
+from harness.relay import Relay
 from harness.waiting import wait_for
-from harness.web_driver import CallFailed
+from harness.web_driver import CallFailed, WebDriver
 from peers.spotify import Authority, Response
 
 LISTENER = ("127.0.0.1", 5588)
@@ -101,3 +102,9 @@ def test_the_code_goes_only_to_a_trusted_server_and_a_failed_exchange_stores_not
             core.finish(connecting)
     assert len(accounts.server.requests_to("/api/token")) == 1
     assert not os.listdir(core.cache)
+
+
+def test_the_exchange_alone_follows_the_proxy_variables(sandbox, spotify):
+    proxy = Relay(sandbox)
+    WebDriver(sandbox, env={"all_proxy": f"http://{proxy.address}"}, program="session_driver").call("connect")
+    assert proxy.targets == [spotify.accounts.server.address]

@@ -19,6 +19,7 @@ Pool::Pool() {
     // The default follows the number of running transfers, and so would close idle connections at once.
     curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, 16L);
     // libcurl 7.88 can lose the end of a stream that shares its HTTP/2 connection, which then stalls.
+    // That happens under its own curl_multi_perform loop too.
     curl_multi_setopt(multi_.get(), CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
 }
 
@@ -41,7 +42,7 @@ int Pool::on_socket(CURL*, curl_socket_t socket, int interest, void* self, void*
         if ((interest & poll) == 0) {
             pool.watches_.erase({socket, event});
         } else if (auto& watch = pool.watches_[{socket, event}]; !watch.running()) {
-            // libcurl may close its descriptor before a cancelled wait has ended.
+            // Asio closes the descriptor that it watches, and watches each only once.
             base::Descriptor duplicate(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
             watch = base::spawn(pool.watch(std::move(duplicate), socket, event));
         }
@@ -61,7 +62,8 @@ base::Task<> Pool::watch(base::Descriptor duplicate, curl_socket_t socket, int e
     Stream stream(base::Runtime::current().io());
     boost::system::error_code error;
     // A socket that cannot be watched leaves its transfer to the time limits.
-    if (!stream.assign(duplicate.release(), error)) {
+    if (!stream.assign(duplicate.get(), error)) {
+        std::ignore = duplicate.release();
         const auto readiness = event == CURL_CSELECT_IN ? Stream::wait_read : Stream::wait_write;
         while (!co_await stream.async_wait(readiness, base::use_task)) {
             act(socket, event);

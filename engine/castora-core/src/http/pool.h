@@ -21,8 +21,10 @@ public:
     bool add(CURL* easy);
     void remove(CURL* easy);
 
-    /// Whether a transfer has timed out. libcurl would reuse that HTTP/2 connection, dead or not.
+    /// Whether a connection has gone silent, as all do when the network changes. libcurl would go on reusing
+    /// one that speaks HTTP/2.
     bool suspect() const { return suspect_; }
+    void report_silence() { suspect_ = true; }
 
 private:
     static int on_socket(CURL* easy, curl_socket_t socket, int interest, void* self, void* socket_data);

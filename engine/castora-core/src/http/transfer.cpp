@@ -8,6 +8,9 @@ namespace {
 
 using base::Error;
 
+/// Callers with limits of their own give up long before libcurl would call the transfer stalled.
+constexpr std::chrono::seconds suspicious_silence{3};
+
 /// In our own words: failures are classified by the words in them, and libcurl's speak of logins and authorities.
 Error transport_error(CURLcode code, bool request_sent) {
     switch (code) {
@@ -32,6 +35,9 @@ Error transport_error(CURLcode code, bool request_sent) {
 } // namespace
 
 Transfer::~Transfer() {
+    if (!outcome_ && base::now() - last_heard_ >= suspicious_silence) {
+        pool_->report_silence();
+    }
     pool_->remove(easy_.get());
 }
 
@@ -144,6 +150,7 @@ void Transfer::take_header_line(std::string_view line) {
 
 std::size_t Transfer::on_body(char* data, std::size_t, std::size_t size, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
+    transfer.last_heard_ = base::now();
     base::append(transfer.unread_, base::as_bytes({data, size}));
     transfer.changed_.notify_all();
     return size;

@@ -48,6 +48,7 @@ private:
     int status_ = 0;
     HttpHeaders headers_;
     base::Bytes unread_;
+    base::Instant last_heard_ = base::now();
     std::optional<base::Result<>> outcome_;
     base::Notifier changed_;
 };
