@@ -3,6 +3,7 @@ import socket
 import pytest
 
 from harness import wait_for
+from harness.relay import Relay
 from harness.web_driver import CallFailed
 from peers.spotify import Authority, Response, websocket
 from peers.spotify.protobuf import encode
@@ -161,3 +162,23 @@ def test_a_peer_that_never_answers_runs_into_the_connect_limit(web, dealer, spot
             web.wait_out(10)
             with pytest.raises(CallFailed, match="connecting to the dealer took longer than 10s"):
                 web.finish(starting)
+
+
+def test_a_token_that_never_comes_runs_into_the_address_limit(web, dealer, spotify):
+    spotify.login5.server.script(".*", Response(200, [], {"content-length": 8}))
+    starting = web.begin("dealer_start")
+    web.wait_out(10)
+    with pytest.raises(CallFailed, match="resolving the dealer address and token took longer than 10s"):
+        web.finish(starting)
+
+
+def test_the_socket_can_be_tunnelled_or_plain_but_speaks_no_other_scheme(web, dealer, sandbox):
+    address = f"{dealer.server.address}/?access_token={web.call('auth_token')}"
+    proxy = Relay(sandbox)
+    assert "Connection-Id" in web.call("web_socket", url=f"wss://{address}", proxy=f"http://{proxy.address}")
+    assert proxy.targets == [dealer.server.address]
+
+    dealer.server.tls = None
+    assert "Connection-Id" in web.call("web_socket", url=f"ws://{address}")
+    with pytest.raises(CallFailed, match="^Invalid state .* not a valid WebSocket URL"):
+        web.call("web_socket", url=f"http://{address}")

@@ -38,7 +38,8 @@ public:
     }
 
     bool parse_error(std::size_t position, const std::string&, const Json::exception&) {
-        return refuse(fmt::format("invalid JSON at byte {}", position));
+        const bool whole = started_ && open_.empty();
+        return refuse(fmt::format("{} at byte {}", whole ? "trailing characters" : "invalid JSON", position));
     }
 
 private:
@@ -47,6 +48,7 @@ private:
             slot_ = &open_.back()->emplace_back();
         }
         *slot_ = std::move(value);
+        started_ = true;
         return true;
     }
 
@@ -69,6 +71,7 @@ private:
     Json* slot_;
     std::size_t max_depth_;
     RepeatedKeys repeated_;
+    bool started_ = false;
     std::vector<Json*> open_;
     std::forward_list<Json> spoiled_;
     std::string problem_;

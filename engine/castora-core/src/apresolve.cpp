@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 3> endpoint_names{"accesspoint", "dealer"
 /// Proxies seldom tunnel to any other port.
 constexpr std::uint16_t proxied_port = 443;
 
-Task<Result<AccessPoints::Entries>> try_apresolve(const Session& session) {
+Task<Result<ApResolveData>> try_apresolve(const Session& session) {
     const auto url =
         fmt::format("https://{}/?type=accesspoint&type=dealer&type=spclient", session.config().service.resolve_host);
     const auto body = CO_TRY(co_await session.http_client().request_body({.url = url}));
@@ -57,9 +57,9 @@ std::string SocketAddress::to_string() const {
     return fmt::format("{}:{}", host, port);
 }
 
-Result<AccessPoints::Entries> AccessPoints::parse_reply(std::string_view json) {
+Result<ApResolveData> AccessPoints::parse_reply(std::string_view json) {
     const auto reply = TRY(base::parse_json(json));
-    Entries entries;
+    ApResolveData entries;
     const bool positional = reply.is_array() && reply.size() == entries.size();
     for (std::size_t kind = 0; kind < entries.size(); ++kind) {
         const auto* list = positional ? &reply[kind] : base::find_member(reply, endpoint_names[kind]);
@@ -74,7 +74,7 @@ Result<AccessPoints::Entries> AccessPoints::parse_reply(std::string_view json) {
     return entries;
 }
 
-void AccessPoints::append(const Entries& entries, const SessionConfig& config) {
+void AccessPoints::append(const ApResolveData& entries, const SessionConfig& config) {
     const bool filtered = config.access_point_port || config.proxy;
     const auto allowed_port = config.access_point_port.value_or(proxied_port);
     for (std::size_t kind = 0; kind < entries.size(); ++kind) {

@@ -23,6 +23,8 @@ Result<Result<AudioKey, std::uint16_t>> read_answer(PacketType type, base::ByteR
         return Result<AudioKey, std::uint16_t>(fail(code));
     }
     if (type != PacketType::AesKey) {
+        logger.trace("Did not expect {} AES key packet with {} bytes of data", name_of(type).value_or("unknown"),
+                     reader.rest().size());
         return fail(Error::unimplemented(fmt::format("unexpected packet type {}", std::to_underlying(type))));
     }
     if (reader.rest().size() != sizeof(AudioKey)) {
@@ -79,9 +81,7 @@ Task<AudioKeyManager::Attempt> AudioKeyManager::request_once(SpotifyId track, Fi
     std::erase_if(pending_, [](const auto& entry) { return entry.second.closed(); });
 
     const auto sequence = sequence_++;
-    const auto sent = session().send_packet(
-        PacketType::RequestKey, base::concat(file.raw, track.to_raw(), base::be_bytes(sequence), base::ByteArray<2>{}));
-    if (!sent) {
+    if (const auto sent = send_key_request(sequence, track, file); !sent) {
         co_return fail(KeyFailure::other(sent.error()));
     }
     auto [slot, reply] = base::make_channel<Result<Answer>>();
@@ -98,6 +98,11 @@ Task<AudioKeyManager::Attempt> AudioKeyManager::request_once(SpotifyId track, Fi
         co_return fail(KeyFailure::other(answer.error()));
     }
     co_return *answer ? Attempt(**answer) : fail(KeyFailure::refused(answer->error()));
+}
+
+Result<> AudioKeyManager::send_key_request(std::uint32_t sequence, const SpotifyId& track, const FileId& file) const {
+    return session().send_packet(
+        PacketType::RequestKey, base::concat(file.raw, track.to_raw(), base::be_bytes(sequence), base::ByteArray<2>{}));
 }
 
 Result<> AudioKeyManager::dispatch(PacketType type, base::ByteView payload) {

@@ -142,7 +142,9 @@ Result<Date> Date::from_iso8601(std::string_view text) {
     Iso8601Reader reader(text);
     const auto midnight = TRY(reader.date());
     const auto time = TRY(reader.time());
-    const Date date(midnight, time - TRY(reader.offset()));
+    const auto offset = TRY(reader.offset());
+    Date date(midnight, time - offset);
+    date.offset_ = offset;
     TRY(Iso8601Reader::require(!reader.saw_leap_second() || begins_a_month(date.seconds_ + 1s)));
     return date;
 }

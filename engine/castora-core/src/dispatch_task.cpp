@@ -86,7 +86,7 @@ Task<bool> DispatchTask::step(Transport& transport) {
 }
 
 bool DispatchTask::on_deadline(const Session& session) {
-    if (keep_alive_.state() != KeepAlive::State::PendingPong) {
+    if (keep_alive_.state() != KeepAliveState::PendingPong) {
         logger.error("Connection to server closed: keep-alive timed out while {}", keep_alive_);
         return false;
     }
@@ -130,7 +130,7 @@ Result<> DispatchTask::route(const Session& session, const Packet& packet) {
 
 Result<> DispatchTask::on_ping(const Session& session, base::ByteView payload) {
     logger.trace("Received Ping");
-    if (keep_alive_.state() != KeepAlive::State::ExpectingPing) {
+    if (keep_alive_.state() != KeepAliveState::ExpectingPing) {
         logger.warn("Received unexpected Ping from server");
     }
     keep_alive_.ping_received(base::now());
@@ -145,7 +145,7 @@ Result<> DispatchTask::on_ping(const Session& session, base::ByteView payload) {
 
 void DispatchTask::on_pong_ack() {
     logger.trace("Received PongAck");
-    if (keep_alive_.state() != KeepAlive::State::ExpectingPongAck) {
+    if (keep_alive_.state() != KeepAliveState::ExpectingPongAck) {
         logger.warn("Received unexpected PongAck from server");
     }
     keep_alive_.pong_acknowledged(base::now());

@@ -60,6 +60,7 @@ Result<bool> tunnel_stands(std::string_view received) {
     std::size_t headers = 0;
     for (auto line : lines) {
         line.remove_suffix(line.ends_with('\r'));
+        TRY(require(!line.contains('\r'), "invalid new line"));
         if (!status) {
             status = TRY(parse_status_line(line));
         } else if (line.empty()) {

@@ -49,7 +49,7 @@ Task<Result<std::string>> SpClient::client_token() {
     co_return client_token_->access_token;
 }
 
-SpClient::Body SpClient::request(HttpRequest request, SpClientOptions options) {
+SpClient::Body SpClient::request_with_options(HttpRequest request, SpClientOptions options) {
     const Session owner = session();
     request.headers.set("content-length", std::to_string(request.body.size()));
     for (int tries = 1;; ++tries) {
@@ -77,7 +77,7 @@ SpClient::Body SpClient::request_with_protobuf(HttpRequest request, const google
     }
     request.headers.set("content-type", "application/x-protobuf");
     request.body = std::move(*body);
-    return this->request(std::move(request), options);
+    return request_with_options(std::move(request), options);
 }
 
 Task<Result<>> SpClient::authorize(HttpHeaders& headers) {

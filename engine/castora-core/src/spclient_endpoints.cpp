@@ -96,26 +96,26 @@ SpClient::Body SpClient::put_connect_state_request(const castora_protocol::conne
 }
 
 SpClient::Body SpClient::put_connect_state_inactive(bool notify) {
-    return request(device_update(session(), fmt::format("/inactive?notify={}", notify)));
+    return request_with_options(device_update(session(), fmt::format("/inactive?notify={}", notify)));
 }
 
 SpClient::Body SpClient::delete_connect_state_request() {
-    return request(device_request(session(), "DELETE"));
+    return request_with_options(device_request(session(), "DELETE"));
 }
 
 SpClient::Body SpClient::transfer(std::string_view from, std::string_view to,
                                   const std::optional<TransferRequest>& request) {
-    return this->request({.method = "POST",
-                          .url = fmt::format("/connect-state/v1/connect/transfer/from/{}/to/{}", from, to),
-                          .body = request ? transfer_body(request->transfer_options) : base::Bytes()},
-                         bare_query);
+    return request_with_options({.method = "POST",
+                                 .url = fmt::format("/connect-state/v1/connect/transfer/from/{}/to/{}", from, to),
+                                 .body = request ? transfer_body(request->transfer_options) : base::Bytes()},
+                                bare_query);
 }
 
 Task<Result<SpClient::Context>> SpClient::get_context(std::string uri) {
     if (!stays_in_path(uri)) {
         co_return fail(Error::invalid_argument("a context URI must hold no dot segment and no \"#\""));
     }
-    co_return co_await as_context(request({"GET", "/context-resolve/v1/" + uri}, bare_query));
+    co_return co_await as_context(request_with_options({"GET", "/context-resolve/v1/" + uri}, bare_query));
 }
 
 Task<Result<SpClient::Context>>
@@ -137,7 +137,7 @@ SpClient::Body SpClient::get_metadata(ExtensionKind kind, SpotifyUri uri) {
 }
 
 SpClient::Body SpClient::get_audio_storage(const FileId& file) {
-    return request({"GET", "/storage-resolve/files/audio/interactive/" + file.to_base16()});
+    return request_with_options({"GET", "/storage-resolve/files/audio/interactive/" + file.to_base16()});
 }
 
 Task<Result<HttpResponse>> SpClient::stream_from_cdn(std::string url, std::uint64_t offset, std::uint64_t length) {

@@ -92,6 +92,7 @@ TEST(ProxyTunnel, FindsTheProxyAndJudgesItsAnswer) {
               "Proxy responded with 407: Proxy Authentication Required"},
              {"HTTP/1.1 502\n\n", "Proxy responded with 502: no reason"},
              {"SSH-2.0\r\n", "invalid HTTP version"},
+             {"HTTP/1.1 200 OK\rVia: x\r\n\r\n", "invalid new line"},
              {"HTTP/1.1 20 OK\r\n", "invalid response status"},
              {"HTTP/1.1 200 OK\r\nno colon\r\n", "invalid header name"},
          }) {

@@ -108,6 +108,15 @@ TEST_F(CacheTest, EvictsTheLeastRecentlyUsedOnlyBeyondTheLimit) {
     EXPECT_EQ(regular_files(), 0U);
 }
 
+TEST_F(CacheTest, PruningGoesOnAfterAFailedDeletionAndReportsIt) {
+    const auto cache = Cache::create({}, {}, folder, 2).value();
+    fs::remove(cache.save_file(file(1), reader_of("1")).value());
+    ASSERT_TRUE(cache.save_file(file(2), reader_of("2")));
+    EXPECT_EQ(cache.save_file(file(3), reader_of("33")).error().kind, ErrorKind::NotFound);
+    EXPECT_FALSE(cache.file(file(2)));
+    EXPECT_TRUE(cache.file(file(3)));
+}
+
 TEST_F(CacheTest, TheFirstScanGoesByAccessTimeAndFollowsNoLink) {
     const auto outside = temporary.path() / "outside";
     fs::create_directories(outside);

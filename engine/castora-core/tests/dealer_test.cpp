@@ -72,6 +72,8 @@ TEST(DealerRequest, AnUnreadableCommandIsUnknownButABadEnvelopeFails) {
     const std::pair<std::string, std::string> broken[] = {
         {R"({"message_id":1,"sent_by_device_id":""})", "missing field `command`"},
         {R"({"message_id":1,"message_id":1})", "duplicate field `message_id`"},
+        {"7", "invalid type: number, expected struct Request"},
+        {"{} x", "trailing characters at byte 4"},
         {R"({"message_id":4294967296})", "invalid value for field `message_id`"},
         {envelope(std::string(127, '[') + std::string(127, ']')), "recursion limit exceeded"},
     };
@@ -124,18 +126,18 @@ TEST(DealerRouter, APushReachesTheShallowestSubscribersOnItsPath) {
         }
         return uris;
     };
-    auto shallow = router.subscribe("hm://x//");
-    auto deep = router.subscribe("hm://x/y").value();
-    auto twin = router.subscribe("hm://x/y").value();
-    auto colons = router.subscribe("spotify:x:y").value();
+    auto shallow = router.subscribe({"hm://x//"});
+    auto deep = router.subscribe({"hm://x/y"}).value();
+    auto twin = router.subscribe({"hm://x/y"}).value();
+    auto colons = router.subscribe({"spotify:x:y", "bare/path"}).value();
 
-    for (const auto* uri : {"hm://x/y/1", "hm://xy", "x/y", "spotify:x", "spotify:x:y:z", "x"}) {
+    for (const auto* uri : {"hm://x/y/1", "hm://xy", "x/y", "spotify:x", "spotify:x:y:z", "x", "bare/path"}) {
         push(uri);
     }
     EXPECT_THAT(drain(*shallow), ElementsAre("hm://x/y/1"));
-    EXPECT_THAT(drain(colons), ElementsAre("spotify:x:y:z"));
+    EXPECT_THAT(drain(colons), ElementsAre("spotify:x:y:z", "bare/path"));
 
-    shallow = router.subscribe("x");
+    shallow = router.subscribe({"x"});
     EXPECT_EQ(shallow.error().message, "The specified uri is invalid");
     push("hm://x/y/finds-the-shallow-one-gone");
     push("hm://x/y/2");

@@ -75,6 +75,8 @@ TEST(Date, ReadsEveryIso8601Form) {
          }) {
         EXPECT_EQ(Date::from_iso8601(text).value_or(Date()).as_timestamp_ms(), timestamp) << text;
     }
+    EXPECT_EQ(Date::from_iso8601("2024W183T0630-0530"), Date::from_timestamp_ms(noon));
+    EXPECT_EQ(Date::from_iso8601("2024W183T0630-0530")->offset().count(), -330);
     for (const auto* text : {"", "2024-05-01", "2024-05-01T12:00", "2024-05-01T12:00Zx", "2024-13-01T12Z",
                              "2023-02-29T12Z", "2023-366T12Z", "2024-W53-1T12Z", "2024-05-01T24Z", "2024-0501T12Z",
                              "2024-05-01T12:00:60Z", "2024-05-01T12.Z", "+010000-01-01T00Z"}) {

@@ -1,5 +1,6 @@
 // Lets a system test call the web services and the dealer.
 
+#include "base/async/select.h"
 #include "base/async/spawn.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -9,6 +10,7 @@
 #include "castora_core/login5.h"
 #include "castora_core/spclient.h"
 #include "castora_protocol/connect.pb.h"
+#include "dealer/web_socket.h"
 #include "driver.h"
 
 namespace {
@@ -63,6 +65,14 @@ Outcome download(Session session, Json call) {
     const auto body = CO_TRY(co_await (call.contains("abandon") ? response.read_some() : response.read_all()));
     co_return Json::array(
         {response.status(), response.headers().get("content-range").value_or(""), base::as_text(body)});
+}
+
+Outcome first_message(Json call, std::optional<std::filesystem::path> ca_file) {
+    auto socket = CO_TRY(co_await dealer::WebSocket::connect(
+        {text(call, "url"), base::optional_member<std::string>(call, "proxy").value(), std::move(ca_file)}));
+    const auto frame = CO_TRY(co_await socket.read(1000));
+    CO_TRY(co_await socket.close());
+    co_return Json(frame.text);
 }
 
 Outcome call_dealer(Session session, std::string op) {
@@ -145,7 +155,11 @@ Outcome perform(Session session, Json call) {
         co_return Json(CO_TRY(co_await session.login5().auth_token()).access_token);
     }
     if (op == "download") {
-        co_return co_await download(session, call);
+        const std::chrono::seconds limit(call.value("limit", 3600));
+        co_return (co_await base::timeout(limit, download(session, call))).value_or(Json("given up"));
+    }
+    if (op == "web_socket") {
+        co_return co_await first_message(call, session.config().service.ca_file);
     }
     co_return co_await (op.starts_with("dealer_") ? call_dealer(session, op) : call_web_api(session, op, call));
 }

@@ -47,7 +47,7 @@ class HttpsServer:
     """HTTP/1.1 with keep-alive on a free port of 127.0.0.1, a thread for each connection.
 
     Whatever a handler raises, except for a failure of the connection, is recorded as a violation
-    and answered with 400. `tls` may be replaced at any time.
+    and answered with 400. `tls` may be replaced at any time; None means plain HTTP.
     """
 
     def __init__(self, service, name, host="127.0.0.1"):
@@ -99,7 +99,8 @@ class HttpsServer:
             self._sockets.add(duplicate)
         with self._service.checking(self.name), plain:
             plain.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            with self.tls.wrap_socket(plain, server_side=True) as connection, connection.makefile("rb") as reader:
+            connection = self.tls.wrap_socket(plain, server_side=True) if self.tls else plain
+            with connection, connection.makefile("rb") as reader:
                 while request := self._read(reader, number):
                     response = self._answer(request)
                     self._write(connection, response)

@@ -43,7 +43,8 @@ class WebSocket:
         """Yields the client's frames as (opcode, payload) until the connection ends."""
         received = bytearray()
         while True:
-            ready = [connection] if connection.pending() else select.select([connection, self._woken], [], [])[0]
+            buffered = isinstance(connection, ssl.SSLSocket) and connection.pending()
+            ready = [connection] if buffered else select.select([connection, self._woken], [], [])[0]
             if self._woken in ready:
                 self._woken.recv(1)
                 if (frame := self._outgoing.get()) is None:

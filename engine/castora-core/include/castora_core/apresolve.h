@@ -19,17 +19,17 @@ struct SocketAddress {
     bool operator==(const SocketAddress&) const = default;
 };
 
+/// "host:port" texts, indexed by `Endpoint`.
+using ApResolveData = std::array<std::vector<std::string>, 3>;
+
 /// The servers of each kind that are still to be tried.
 class AccessPoints {
 public:
-    /// "host:port" texts, indexed by `Endpoint`.
-    using Entries = std::array<std::vector<std::string>, 3>;
-
     /// Reads the resolve service's answer.
-    static Result<Entries> parse_reply(std::string_view json);
+    static Result<ApResolveData> parse_reply(std::string_view json);
 
     /// Appends the well-formed entries whose port the configuration allows.
-    void append(const Entries& entries, const SessionConfig& config);
+    void append(const ApResolveData& entries, const SessionConfig& config);
     bool is_any_empty() const;
     Result<SocketAddress> take(Endpoint endpoint);
 

@@ -36,6 +36,7 @@ private:
     using Answer = Result<AudioKey, std::uint16_t>;
 
     base::Task<Attempt> request_once(SpotifyId track, FileId file);
+    Result<> send_key_request(std::uint32_t sequence, const SpotifyId& track, const FileId& file) const;
 
     std::uint32_t sequence_ = 0;
     std::map<std::uint32_t, base::Sender<Result<Answer>>> pending_;

@@ -3,6 +3,7 @@
 #include "castora_core/error.h"
 
 #include <chrono>
+#include <tuple>
 
 namespace castora_protocol::metadata {
 class Date;
@@ -23,14 +24,21 @@ public:
 
     /// Rounded down.
     std::int64_t as_timestamp_ms() const;
+    /// The one that the text named; otherwise zero.
+    std::chrono::minutes offset() const { return offset_; }
 
-    auto operator<=>(const Date&) const = default;
+    /// By the instant alone.
+    auto operator<=>(const Date& other) const {
+        return std::tie(seconds_, fraction_) <=> std::tie(other.seconds_, other.fraction_);
+    }
+    bool operator==(const Date& other) const { return (*this <=> other) == 0; }
 
 private:
     Date(std::chrono::sys_seconds seconds, std::chrono::nanoseconds more);
 
     std::chrono::sys_seconds seconds_;
     std::chrono::nanoseconds fraction_{};
+    std::chrono::minutes offset_{};
 };
 
 } // namespace castora_core

@@ -73,6 +73,11 @@ public:
     const std::string& client_id() const { return config().client_id; }
     const std::string& device_id() const { return config().device_id; }
 
+    // Nothing ever names this client.
+    std::string client_name() const { return {}; }
+    std::string client_brand_name() const { return {}; }
+    std::string client_model_name() const { return {}; }
+
     bool is_invalid() const;
     std::string session_id() const;
     std::string connection_id() const;

@@ -76,7 +76,7 @@ public:
 
 private:
     /// The request's `url` is the endpoint: a path, perhaps with a query.
-    Body request(HttpRequest request, SpClientOptions options = {});
+    Body request_with_options(HttpRequest request, SpClientOptions options = {});
     Body request_with_protobuf(HttpRequest request, const google::protobuf::Message& message,
                                SpClientOptions options = {});
     base::Task<base::Result<>> authorize(HttpHeaders& headers);

@@ -77,6 +77,8 @@ Result<Credentials, LoginError> read_verdict(const Packet& packet) {
                                code == keyexchange::TryAnotherAP ? LoginError::Refusal::TryAnother
                                                                  : LoginError::Refusal::Final));
     }
+    logger.trace("Did not expect {} AES key packet with {} bytes of data", std::to_underlying(packet.type),
+                 packet.payload.size());
     return fail(Error::unimplemented(fmt::format("invalid packet {}", std::to_underlying(packet.type))));
 }
 

@@ -60,12 +60,14 @@ Task<> serve(WebSocket& socket, Router& router, base::Signal probe) {
     auto replies = base::make_channel<std::string>();
     co_await base::first_of(receive(socket, router, std::move(replies.sender)),
                             send(socket, std::move(replies.receiver)), keep_alive(socket, std::move(probe)));
+    logger.debug("Dropping receive task");
 }
 
 Task<> hang_up(WebSocket socket) {
     if (const auto closed = co_await base::timeout(timing::close_timeout, socket.close()); !closed || !*closed) {
         logger.warn("Error while closing websocket: {}", closed ? closed->error().message : "the peer is silent");
     }
+    logger.debug("Dropping send task");
 }
 
 } // namespace castora_core::dealer

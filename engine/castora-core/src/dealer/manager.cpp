@@ -6,7 +6,6 @@
 #include "castora_core/login5.h"
 #include "castora_core/session.h"
 #include "dealer/dealer.h"
-#include "http/url.h"
 
 namespace castora_core::dealer {
 namespace {
@@ -23,12 +22,8 @@ auto builder_not_available() {
 Task<Result<Address>> get_url(Session session) {
     const auto [host, port] = CO_TRY(co_await session.apresolver().resolve(Endpoint::Dealer));
     const auto token = CO_TRY(co_await session.login5().auth_token());
-    auto target = "/?access_token=" + token.access_token;
-    const auto url = http::Url::parse(fmt::format("wss://{}:{}{}", host, port, target));
-    if (!url) {
-        co_return base::fail(base::Error::failed_precondition("the dealer's address is not a valid URL"));
-    }
-    co_return Address{host, port, std::move(target), session.config().service.ca_file};
+    co_return Address{.url = fmt::format("wss://{}:{}/?access_token={}", host, port, token.access_token),
+                      .ca_file = session.config().service.ca_file};
 }
 
 } // namespace
@@ -60,7 +55,7 @@ Task<> DealerManager::close() {
 }
 
 Result<Subscription> DealerManager::add_listen_for(std::string_view uri) {
-    return router() ? router()->subscribe(uri) : builder_not_available();
+    return router() ? router()->subscribe({uri}) : builder_not_available();
 }
 
 Result<base::Receiver<PendingRequest>> DealerManager::handle_for(std::string_view uri) {

@@ -2,6 +2,7 @@
 
 #include "base/encoding.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "castora_protocol/codec.h"
 
 namespace castora_core::dealer {
@@ -206,6 +207,10 @@ std::string to_string(const Command& command) {
 
 base::Result<Request> Request::parse(std::string_view json) {
     const Json envelope = TRY(base::parse_json(json, base::max_json_depth, base::RepeatedKeys::Spoil));
+    if (!envelope.is_object()) {
+        return base::fail(base::Error::failed_precondition(
+            fmt::format("invalid type: {}, expected struct Request", envelope.type_name())));
+    }
     const auto message_id = TRY(base::required_member<std::uint32_t>(envelope, "message_id"));
     auto sender = TRY(base::required_member<std::string>(envelope, "sent_by_device_id"));
     const Json* command = base::find_member(envelope, "command");

@@ -8,16 +8,19 @@ namespace castora_core::dealer {
 namespace {
 
 constexpr base::Logger logger{"castora_core::dealer"};
+constexpr base::Logger manager_logger{"castora_core::dealer::manager"};
 
 } // namespace
 
-base::Result<base::Receiver<Message>> Router::subscribe(std::string_view uri) {
-    const auto path = split_uri(uri);
-    if (!path) {
-        return base::fail(base::Error::invalid_argument("The specified uri is invalid"));
-    }
+base::Result<base::Receiver<Message>> Router::subscribe(std::initializer_list<std::string_view> uris) {
     auto [sender, receiver] = base::make_channel<Message>();
-    message_handlers_.insert(*path, std::move(sender));
+    for (const auto uri : uris) {
+        const auto path = split_uri(uri);
+        if (!path) {
+            return base::fail(base::Error::invalid_argument("The specified uri is invalid"));
+        }
+        message_handlers_.insert(*path, sender);
+    }
     return std::move(receiver);
 }
 
@@ -72,7 +75,7 @@ void Router::dispatch_request(const WebsocketRequest& incoming, const base::Send
     } else if (const auto* handler = request_handlers_.get(*path); !handler) {
         logger.warn("No handler for message_ident: {}", incoming.message_ident);
     } else if (!handler->send(std::move(pending))) {
-        logger.error("failed sending dealer request channel closed");
+        manager_logger.error("failed sending dealer request channel closed");
     }
 }
 
@@ -82,7 +85,7 @@ void Responder::send_reply(Reply reply) {
         return;
     }
     constexpr std::array names{"Success", "Failure", "Unanswered"};
-    logger.debug("replying to ws request: {}", names.at(std::to_underlying(reply)));
+    manager_logger.debug("replying to ws request: {}", names.at(std::to_underlying(reply)));
     if (reply != Reply::Unanswered && !frames_.send(reply_frame(*key, reply == Reply::Success))) {
         logger.warn("Wasn't able to reply to dealer request: channel closed");
     }

@@ -13,7 +13,8 @@ struct WebsocketRequest;
 /// Brings each push to its subscribers and each request to its handler. Destroying it ends their streams.
 class Router {
 public:
-    base::Result<base::Receiver<Message>> subscribe(std::string_view uri);
+    /// One stream for the pushes to any of the URIs.
+    base::Result<base::Receiver<Message>> subscribe(std::initializer_list<std::string_view> uris);
     base::Result<> add_handler(std::string_view uri, base::Sender<PendingRequest> handler);
     bool handles(std::string_view uri) const;
 

@@ -1,13 +1,12 @@
 #include "dealer/web_socket.h"
 
 #include "base/async/channel.h"
-#include "base/text.h"
+#include "base/log.h"
 #include "castora_core/socket.h"
+#include "dealer/carrier.h"
+#include "http/url.h"
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 namespace castora_core::dealer {
@@ -20,6 +19,7 @@ using base::Result;
 using base::Task;
 using boost::system::error_code;
 
+constexpr base::Logger logger{"castora_core::dealer"};
 constexpr std::size_t read_size = std::size_t{64} << 10;
 
 auto failure(std::string text) {
@@ -57,19 +57,22 @@ private:
 } // namespace
 
 struct WebSocket::State {
-    State(asio::ip::tcp::socket socket, ssl::context context)
-        : tls(std::move(context)), stream(std::move(socket), tls) {
+    State(asio::ip::tcp::socket socket, ssl::context context, bool secure)
+        : tls(std::move(context)), stream(std::move(socket), tls, secure) {
         // Beast would fail the connection for an oversized message; `read` only drops the message.
         stream.read_message_max(0);
         stream.auto_fragment(false);
         stream.control_callback([this](websocket::frame_type type, boost::beast::string_view) {
-            pong_received |= type == websocket::frame_type::pong;
+            if (type == websocket::frame_type::pong) {
+                logger.trace("Received pong");
+                pong_received = true;
+            }
             close_received |= type == websocket::frame_type::close;
         });
     }
 
     ssl::context tls;
-    websocket::stream<ssl::stream<asio::ip::tcp::socket>, false> stream;
+    websocket::stream<Carrier, false> stream;
     websocket::response_type upgrade;
     boost::beast::flat_buffer incoming;
     std::string outgoing;
@@ -79,17 +82,27 @@ struct WebSocket::State {
 };
 
 Task<Result<WebSocket>> WebSocket::connect(Address address) {
-    const bool bracketed = address.host.starts_with('[') && address.host.ends_with(']');
-    const auto host = bracketed ? address.host.substr(1, address.host.size() - 2) : address.host;
-    auto context = CO_TRY(tls_context(address.ca_file));
-    auto connection = CO_TRY(co_await socket::connect(host, address.port, std::nullopt));
-    const auto state = std::make_shared<State>(std::move(connection), std::move(context));
-    WebSocket web_socket(state);
-    CO_TRY(co_await web_socket.secure(host));
+    const auto url = http::Url::parse(address.url);
+    if (!url || (url->scheme != "wss" && url->scheme != "ws")) {
+        co_return failure("the dealer's address is not a valid WebSocket URL");
+    }
+    const bool secure = url->scheme == "wss";
+    const std::uint16_t default_port = secure ? 443 : 80;
+    const auto port = url->port.value_or(default_port);
 
-    const auto authority = address.port == 443 ? address.host : fmt::format("{}:{}", address.host, address.port);
+    auto context = CO_TRY(tls_context(address.ca_file));
+    auto connection = CO_TRY(co_await socket::connect(url->host, port, address.proxy));
+    const auto state = std::make_shared<State>(std::move(connection), std::move(context), secure);
+    WebSocket web_socket(state);
+    if (secure) {
+        CO_TRY(co_await web_socket.secure(url->host));
+    }
+
+    const auto host = url->host.contains(':') ? fmt::format("[{}]", url->host) : url->host;
+    const auto authority = port == default_port ? host : fmt::format("{}:{}", host, port);
+    const auto target = url->query ? fmt::format("{}?{}", url->path, *url->query) : url->path;
     Operation upgrade;
-    state->stream.async_handshake(state->upgrade, authority, address.target, upgrade.handler(state));
+    state->stream.async_handshake(state->upgrade, authority, target, upgrade.handler(state));
     if (const auto error = co_await upgrade.outcome()) {
         co_return failure(error == websocket::error::upgrade_declined
                               ? fmt::format("the connection was refused with status {}", state->upgrade.result_int())
@@ -99,7 +112,7 @@ Task<Result<WebSocket>> WebSocket::connect(Address address) {
 }
 
 Task<Result<>> WebSocket::secure(const std::string& host) {
-    auto& tls = state_->stream.next_layer();
+    auto& tls = state_->stream.next_layer().tls();
     tls.set_verify_callback(ssl::host_name_verification(host));
     // The server name extension takes names only.
     error_code not_an_address;

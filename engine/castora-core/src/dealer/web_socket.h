@@ -10,17 +10,16 @@
 namespace castora_core::dealer {
 
 struct Address {
-    /// An IPv6 address is in brackets.
-    std::string host;
-    std::uint16_t port = 0;
-    /// The path and the query, which holds the access token.
-    std::string target;
+    /// "wss" or "ws". Its query holds the access token, so no error quotes it.
+    std::string url;
+    /// The URL of an HTTP proxy to tunnel through.
+    std::optional<std::string> proxy;
     /// Trusted in place of the system's store.
     std::optional<std::filesystem::path> ca_file;
 };
 
-/// A client WebSocket over verified TLS. One read and one write may be under way at a time. Cancelling either only
-/// stops the waiting: all that may follow is `close`. Destroying the socket cuts the connection.
+/// A client WebSocket; its TLS is always verified. One read and one write may be under way at a time. Cancelling either
+/// only stops the waiting: all that may follow is `close`. Destroying the socket cuts the connection.
 class WebSocket {
 public:
     struct Frame {

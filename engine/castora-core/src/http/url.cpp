@@ -33,7 +33,11 @@ std::optional<Url> Url::parse(const std::string& text) {
     if (host.starts_with('[')) {
         host = host.substr(1, host.size() - 2);
     }
-    return Url{part_of(url.get(), CURLUPART_SCHEME).value_or(""), std::move(host), part_of(url.get(), CURLUPART_QUERY)};
+    return Url{.scheme = part_of(url.get(), CURLUPART_SCHEME).value_or(""),
+               .host = std::move(host),
+               .port = base::parse_integer<std::uint16_t>(part_of(url.get(), CURLUPART_PORT).value_or("")),
+               .path = part_of(url.get(), CURLUPART_PATH).value_or("/"),
+               .query = part_of(url.get(), CURLUPART_QUERY)};
 }
 
 std::optional<std::string> Url::query_value(std::string_view key) const {

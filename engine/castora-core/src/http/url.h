@@ -14,7 +14,10 @@ struct Url {
     std::string scheme;
     /// An IPv6 address comes without its brackets.
     std::string host;
-    /// Not decoded.
+    /// Only when the text names one.
+    std::optional<std::uint16_t> port;
+    /// Neither is decoded.
+    std::string path;
     std::optional<std::string> query;
 
     static std::optional<Url> parse(const std::string& text);
