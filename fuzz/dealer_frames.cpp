@@ -16,7 +16,7 @@ void fuzz::exercise(Input input) {
     log_silently();
     const auto frame = base::as_text(input);
     Router router;
-    auto pushes = router.subscribe("hm://connect-state/").value();
+    auto pushes = router.subscribe({"hm://connect-state/"}).value();
     auto [handler, requests] = base::make_channel<PendingRequest>();
     router.add_handler("hm://connect-state/v1/player/command", std::move(handler)).value();
     auto [reply_sender, replies] = base::make_channel<std::string>();
