@@ -4,15 +4,19 @@ import argparse
 import os
 import sys
 
+import application_rows
 import engine_rows
 from row import Row
 
 MEASUREMENTS = {
     "decoding": engine_rows.decoding,
     "first-pcm": engine_rows.first_pcm,
+    "old-audio": application_rows.old_audio,
     "airplay": engine_rows.airplay,
     "context": engine_rows.context,
     "engine-start": engine_rows.engine_start,
+    "launch": application_rows.launch,
+    "footprint": application_rows.footprint,
 }
 
 

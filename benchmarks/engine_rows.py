@@ -12,7 +12,7 @@ from peers.airplay.alac import RATE, without_silent_packets
 
 import usage
 from row import Row
-from stage import ListedEngine, stage, start_engine
+from stage import ListedEngine, engine_stage, sandboxed, start_engine
 
 
 def _oggdec_seconds(sandbox, path):
@@ -32,7 +32,7 @@ def _engine_seconds(engine, spotify, track, follower):
 
 
 def decoding():
-    with stage() as (sandbox, spotify):
+    with engine_stage() as (sandbox, spotify):
         track, follower = spotify.catalogue.add(seconds=240), spotify.catalogue.add(seconds=0.1)
         path = sandbox.root / "track.ogg"
         path.write_bytes(*track.files.values())
@@ -49,7 +49,7 @@ def decoding():
 
 def _first_pcm_ms(delay):
     """The first play of a new engine, which has to look the context up and has no connection to the CDN yet."""
-    with stage() as (sandbox, spotify), concurrent.futures.ThreadPoolExecutor() as phone:
+    with engine_stage() as (sandbox, spotify), concurrent.futures.ThreadPoolExecutor() as phone:
         track = spotify.catalogue.add(seconds=20)
         engine = ListedEngine(sandbox, spotify)
         spotify.delay = delay
@@ -71,7 +71,7 @@ def first_pcm():
 
 
 def airplay():
-    with stage() as (sandbox, spotify):
+    with engine_stage() as (sandbox, spotify):
         speakers = Speakers(sandbox)
         leader, *members = receivers = speakers.add_home_theater(8)
         track = spotify.catalogue.add(seconds=40)
@@ -97,7 +97,7 @@ def airplay():
 
 
 def context():
-    with stage() as (sandbox, _):
+    with sandboxed() as sandbox:
         report = sandbox.run(BUILD / "tools/context_benchmark", "--benchmark_format=json", "--benchmark_repetitions=3")
     small, middle, large = (each["cpu_time"] for each in json.loads(report.stdout)["benchmarks"]
                             if each.get("aggregate_name") == "median")
@@ -118,7 +118,7 @@ def _ready_ms(sandbox):
 
 
 def engine_start():
-    with stage() as (sandbox, spotify):
+    with engine_stage() as (sandbox, spotify):
         spotify.accounts.store_credentials(sandbox.folder("cache"))
         elapsed = statistics.median(_ready_ms(sandbox) for _ in range(9))
     yield Row('spawn to "engine.ready"', "at most 50 ms", f"{elapsed:.0f} ms", elapsed <= 50)

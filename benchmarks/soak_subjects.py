@@ -4,14 +4,17 @@ Its `settle` brings it to one and the same state, and fails unless music comes o
 """
 
 import contextlib
+import itertools
 import threading
 import time
 
 from harness import wait_for
+from harness.application import POPOVER
 from peers.airplay import Speakers
+from peers.airplay.alac import FRAME_BYTES
 from peers.spotify.audio_files import FLAC, MP3_160, OGG_VORBIS_160, RATE
 
-from stage import ListedEngine, stage
+from stage import ListedEngine, application_stage, engine_stage
 
 TRACK_SECONDS = (1, 3, 20)
 
@@ -147,7 +150,7 @@ class EngineSubject:
         def consume():
             with contextlib.suppress(EOFError, OSError):
                 while True:
-                    frames = len(audio.receive().pcm) // 4
+                    frames = len(audio.receive().pcm) // FRAME_BYTES
                     self._frames_taken += frames
                     time.sleep(frames / RATE / 2)
 
@@ -155,9 +158,53 @@ class EngineSubject:
         threading.Thread(target=consume, daemon=True).start()
 
 
+class ApplicationSubject:
+    """Both programs on a desktop, with the outputs picked in the popover."""
+
+    def __init__(self, household, chance):
+        self._household, self._chance = household, chance
+        self._remote = Remote(household.spotify, chance)
+        self._receiver = household.add_receiver("Den")
+        self._app = household.launch_signed_in()
+        [engine] = self._app.engines
+        self.programs = {"engine": engine, "application": self._app.process.pid}
+        self.actions = {**self._remote.actions, self.switch_output: 3, self.drop_the_receiver: 0.5,
+                        self.toggle_the_popover: 2, self.visit_the_settings: 0.5}
+        self._app.pick_output("Speakers")
+        self._remote.start_a_playlist()
+
+    @property
+    def track_changes(self):
+        tracks = [state.track for state in self._household.spotify.connect.states if state.playing]
+        return sum(last != following for last, following in itertools.pairwise(tracks))
+
+    def settle(self):
+        assert self._app.engines == [self.programs["engine"]], "the engine was restarted"
+        self._app.pick_output("Speakers")
+        self._app.wait_for_output("Speakers")
+        self._app.close_popover()
+        self._remote.play_the_reference()
+        recording = self._household.sound.record("speakers")
+        wait_for(lambda: len(recording.sound) > 3 * RATE * FRAME_BYTES, "music on the speakers")
+        recording.process.stop()
+
+    def switch_output(self):
+        self._app.pick_output(self._chance.choice(("Speakers", "Big Headphones", "Den")))
+
+    def drop_the_receiver(self):
+        self._receiver.hang_up()
+
+    def toggle_the_popover(self):
+        self._app.close_popover() if self._app.window(POPOVER) else self._app.open_popover()
+
+    def visit_the_settings(self):
+        self._app.open_settings(self._chance.choice(("General", "Output", "Spotify", "Advanced", "About")))
+        self._app.close_settings()
+
+
 @contextlib.contextmanager
 def _engine(chance):
-    with stage() as (sandbox, spotify):
+    with engine_stage() as (sandbox, spotify):
         speakers = Speakers(sandbox)
         subject = EngineSubject(sandbox, spotify, speakers, chance)
         yield subject
@@ -165,4 +212,10 @@ def _engine(chance):
         assert not speakers.violations, "\n".join(speakers.violations)
 
 
-SUBJECTS = {"engine": _engine}
+@contextlib.contextmanager
+def _application(chance):
+    with application_stage() as household:
+        yield ApplicationSubject(household, chance)
+
+
+SUBJECTS = {"engine": _engine, "application": _application}

@@ -4,22 +4,40 @@ import contextlib
 
 from harness import Sandbox
 from harness.engine import Engine
+from harness.household import Household
 from peers.spotify import SpotifyService
 
 
 @contextlib.contextmanager
-def stage():
-    """A sandbox and the stand-in service. The sandbox's folder stays, for its logs, when something fails."""
+def sandboxed():
+    """A sandbox whose folder stays, for its logs, when something fails."""
     sandbox = Sandbox()
     try:
-        with sandbox, SpotifyService(sandbox.folder("spotify")) as spotify:
-            sandbox.env.update(spotify.env)
-            yield sandbox, spotify
-        assert not spotify.violations, "\n".join(spotify.violations)
+        with sandbox:
+            yield sandbox
     except Exception as error:
         error.add_note(f"The logs are in {sandbox.logs}")
         raise
     sandbox.remove()
+
+
+@contextlib.contextmanager
+def engine_stage():
+    """A sandbox and the stand-in service."""
+    with sandboxed() as sandbox, SpotifyService(sandbox.folder("spotify")) as spotify:
+        sandbox.env.update(spotify.env)
+        yield sandbox, spotify
+        assert not spotify.violations, "\n".join(spotify.violations)
+
+
+@contextlib.contextmanager
+def application_stage():
+    """A household whose application, once launched, has to end cleanly."""
+    with sandboxed() as sandbox:
+        household = Household(sandbox)
+        yield household
+        assert household.app.stop() == 0
+        assert not household.violations, "\n".join(household.violations)
 
 
 def start_engine(sandbox):
