@@ -11,7 +11,9 @@ namespace larkmoor {
 
 namespace {
 
-constexpr std::size_t readSize = 65'536;
+// One of the engine's packets. A discontinuity waits behind whatever has been read but does not fit into the ring yet,
+// so reading more would let more old audio be heard after a skip.
+constexpr std::size_t readSize = 8'192;
 
 } // namespace
 
