@@ -2,6 +2,7 @@
 
 #include "airplay/plist.h"
 
+#include "airplay/describe.h"
 #include "airplay/pairing_messages.h"
 #include "support/harness.h"
 
@@ -13,6 +14,8 @@ void fuzz::exercise(Input input) {
         return;
     }
     std::ignore = parse_advertised({200, base::to_bytes(input)});
+    std::ignore = describe_event({.body = base::to_bytes(input)});
+    require(reported_volume_db(input).value_or(0) <= 0, "a reported volume is no louder than full");
 
     // Writing repeats the objects that the input shared, which can take it beyond what is read.
     constexpr std::size_t always_readable = 16'384;

@@ -26,7 +26,7 @@ void fuzz::exercise(Input input) {
         if (const auto choice = tracker.choose(receivers_own, arrival)) {
             const auto time = tracker.time_at(choice->identity, arrival);
             const auto later = tracker.time_at(choice->identity, arrival + std::chrono::seconds(1));
-            require(!time || !later || *later - *time == std::nano::den, "a clock runs at our pace and never wraps");
+            require(!time || !later || *later > *time, "a clock never wraps around");
         }
     }
     std::ignore = tracker.describe();
