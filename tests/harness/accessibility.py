@@ -83,6 +83,9 @@ class Accessibility:
                              for key in ("Name", "Description"))
         text = str(self._call(node, "Text", "GetText", "ii", 0, -1)) if role == "text" else ""
         box = Box(*map(int, self._call(node, "Component", "GetExtents", "u", 0)))
+        if role == "text":
+            # Fields are laid out at twice their size and scaled down, and Qt reports the size before scaling.
+            box = Box(box.x, box.y, box.width // 2, box.height // 2)
         yield Element(name, role, description, text, box, enabled=not state & _READ_ONLY,
                       checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED))
         for child in self._children(node):

@@ -40,6 +40,32 @@ class Bus:
         wait_for(lambda: self.has_name(name), f"{name} on the bus")
 
 
+class MockService:
+    """One object with one interface on the session bus, made up as the test goes."""
+
+    def __init__(self, sandbox, session_bus, name, path, interface):
+        self._object, self._interface = (name, path), interface
+        sandbox.start("/usr/bin/python3", "-m", "dbusmock", "--session", name, path, interface, name=name)
+        session_bus.wait_for_name(name)
+        self._bus = session_bus.connect()
+
+    def add_method(self, name, takes, returns, code):
+        self._control("AddMethod", "sssss", self._interface, name, takes, returns, code)
+
+    def add_property(self, name, value):
+        self._control("AddProperty", "ssv", self._interface, name, value)
+
+    def emit(self, name, signature, *arguments):
+        self._control("EmitSignal", "sssav", self._interface, name, signature, arguments)
+
+    def calls(self, method):
+        """The arguments of each call so far."""
+        return [arguments for _time, arguments in self._control("GetMethodCalls", "s", method)]
+
+    def _control(self, method, signature, *arguments):
+        return self._bus.call_blocking(*self._object, "org.freedesktop.DBus.Mock", method, signature, arguments)
+
+
 class Display:
     """A virtual X11 screen."""
 
@@ -83,27 +109,43 @@ class Panel:
         self.process.stop()
 
 
+class StatusNotifierHost:
+    """A stand-in for a panel that takes its items over D-Bus. It must be there before the item's program starts."""
+
+    _WATCHER, _ITEM = "org.kde.StatusNotifierWatcher", "org.kde.StatusNotifierItem"
+
+    def __init__(self, sandbox, session_bus):
+        self._watcher = MockService(sandbox, session_bus, self._WATCHER, "/StatusNotifierWatcher", self._WATCHER)
+        self._watcher.add_property("IsStatusNotifierHostRegistered", True)
+        self._watcher.add_method("RegisterStatusNotifierItem", "s", "", "")
+        self._bus = session_bus.connect()
+
+    def item(self):
+        """The properties of the item, once it has registered."""
+        return self._call(dbus.PROPERTIES_IFACE, "GetAll", "s", self._ITEM)
+
+    def activate(self):
+        self._call(self._ITEM, "Activate", "ii", 0, 0)
+
+    def _call(self, interface, method, signature, *arguments):
+        (service,), *_ = wait_for(lambda: self._watcher.calls("RegisterStatusNotifierItem"), "a status notifier item")
+        return self._bus.call_blocking(service, "/StatusNotifierItem", interface, method, signature, arguments,
+                                       byte_arrays=True)
+
+
 class SettingsPortal:
     """A stand-in for the portal that tells applications the desktop's colour scheme."""
 
-    _SERVICE, _PATH = "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"
-    _SETTINGS, _MOCK = "org.freedesktop.portal.Settings", "org.freedesktop.DBus.Mock"
     _SCHEMES = {"default": 0, "dark": 1, "light": 2}
+    _KEY = ["org.freedesktop.appearance", "color-scheme"]
 
     def __init__(self, sandbox, session_bus, scheme):
-        self.process = sandbox.start("/usr/bin/python3", "-m", "dbusmock", "--session", self._SERVICE, self._PATH,
-                                     self._SETTINGS, name="portal")
-        session_bus.wait_for_name(self._SERVICE)
-        self._bus = session_bus.connect()
+        self._portal = MockService(sandbox, session_bus, "org.freedesktop.portal.Desktop",
+                                   "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings")
         self.set_scheme(scheme)
 
     def set_scheme(self, scheme):
         number = self._SCHEMES[scheme]
-        read = ("assert list(args) == ['org.freedesktop.appearance', 'color-scheme']\n"
-                f"ret = dbus.UInt32({number}, variant_level=2)")
-        self._mock("AddMethod", "sssss", self._SETTINGS, "Read", "ss", "v", read)
-        self._mock("EmitSignal", "sssav", self._SETTINGS, "SettingChanged", "ssv",
-                   ["org.freedesktop.appearance", "color-scheme", dbus.UInt32(number)])
-
-    def _mock(self, method, signature, *arguments):
-        self._bus.call_blocking(self._SERVICE, self._PATH, self._MOCK, method, signature, arguments)
+        self._portal.add_method("Read", "ss", "v",
+                                f"assert list(args) == {self._KEY}; ret = dbus.UInt32({number}, variant_level=2)")
+        self._portal.emit("SettingChanged", "ssv", *self._KEY, dbus.UInt32(number))

@@ -1,5 +1,6 @@
 """Everything around the application: a desktop, its daemons, the Spotify stand-in and receivers on the network."""
 
+import base64
 import json
 
 from peers.airplay import Speakers
@@ -43,6 +44,12 @@ class Household:
     @property
     def violations(self):
         return self.spotify.violations + self.speakers.violations
+
+    @property
+    def remembered_output(self):
+        """The name of the output stored for the next launch, or None."""
+        stored = self.setting("preferredRoute")
+        return stored and json.loads(base64.b64decode(stored["base64"]))["lastKnownName"]
 
     def setting(self, name):
         """A value as the application has stored it, or None."""

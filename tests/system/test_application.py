@@ -1,15 +1,22 @@
-"""The real application and engine, worked with real clicks and keys."""
+"""The popover of the real application, worked with real clicks and keys."""
 
-import base64
 import re
+
+import pytest
 
 from harness import wait_for
 from harness.application import POPOVER
 
 
-def remembered_output(household):
-    stored = household.setting("preferredRoute")
-    return base64.b64decode(stored["base64"]).decode() if stored else ""
+def play(household, *names):
+    """Has the phone hand these tracks over, paused, to an application with an output and its popover open."""
+    app = household.launch_signed_in()
+    app.pick_output("Big Headphones")
+    app.wait_for_output("Big Headphones")
+    tracks = [household.spotify.catalogue.add(name, seconds=20, seed=1) for name in names]
+    household.spotify.connect.transfer([track.uri for track in tracks], paused=True)
+    app.find(f"{names[0]}, The Larks, A Guest")
+    return app, tracks
 
 
 def test_a_first_run_with_a_cancelled_sign_in(household):
@@ -36,3 +43,92 @@ def test_a_first_run_with_a_cancelled_sign_in(household):
     app.wait_for_output("Big Headphones")
     app.find("Spotify Connect: Ready · visible as Larkmoor")
     assert len(spotify.accounts.authorizations) == 2
+
+
+def test_credentials_that_are_gone_can_be_had_again(household):
+    household.skip_first_run(signed_in=False)
+    app = household.launch()
+    app.open_popover()
+    app.find("Spotify Connect: Not connected")
+    app.click("Connect Spotify")
+    app.find("Ready to receive")
+
+
+def test_transport_and_volume(household):
+    connect = household.spotify.connect
+    app, (first, second) = play(household, "Skylark", "Curlew")
+    app.click("Next track")
+    connect.state(track=second.uri)
+    app.find(re.compile("^Curlew"))
+    app.click("Previous track")
+    connect.state(track=first.uri)
+    app.find(re.compile("^Skylark"))
+
+    headphones = household.sound.record("headphones")
+    app.click("Play")
+    connect.state(playing=True)
+    wait_for(lambda: headphones.sound, "music")
+    app.click("Pause")
+    connect.state(paused=True)
+    app.find("Play")
+
+    app.drag("Larkmoor volume", 0.25, 0.5, 0.8)
+    app.find("Larkmoor volume", description="80 percent")
+    wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.8, abs=0.01), "the stored level")
+
+
+def test_a_drag_seeks_once_to_where_it_ends(household):
+    household.sandbox.env["QT_LOGGING_RULES"] = "dev.larkmoor.bridge.*=true"
+    app, _ = play(household, "Skylark")
+    app.drag("Playback position", 0.1, 0.3, 0.9, 0.525)
+    household.spotify.connect.state(lambda state: 10_000 <= state.position < 11_000)
+    app.find("Playback position", description="0:10 of 0:20")
+    assert app.process.log.count("command.seek") == 1
+
+
+def test_a_receiver_is_paired_after_a_wrong_code(household):
+    receiver = household.add_receiver("Living Room", code="4711")
+    app = household.launch_signed_in()
+    app.pick_output("Living Room")
+    app.find(re.compile("^Type the code Living Room is showing"))
+    app.type("1234")
+    app.press("Return")
+    app.find("That code didn't match. Living Room is showing a new one.")
+    assert not receiver.identity.controllers
+
+    app.type("4711")
+    app.find("Pairing code", text="4711")
+    app.click("Pair")
+    app.wait_for_output("Living Room")
+    assert len(receiver.identity.controllers) == 1 and "RECORD" in receiver.steps
+    wait_for(lambda: household.remembered_output == "Living Room", "the receiver to be remembered")
+
+
+def test_open_spotify_launches_the_handler_or_says_why_not(household):
+    home = household.sandbox.home
+    app, _ = play(household, "Skylark")
+
+    def install(folder):
+        entries = household.sandbox.folder("home/.local/share/applications")
+        (entries / "player.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=Player\nExec=touch opened\nPath={folder}\n")
+
+    def dismiss_alert(detail):
+        app.find("Couldn’t open Spotify", role="alert message")
+        app.find(detail)
+        app.click("OK")
+        app.wait_until_closed(POPOVER)
+        app.open_popover()
+
+    (home / ".config/mimeapps.list").write_text("[Default Applications]\nx-scheme-handler/spotify=player.desktop\n")
+    household.sandbox.folder("home/.local/share/applications")
+    app.click("Open Spotify")
+    dismiss_alert("Install the Spotify app to open it from Larkmoor.")
+
+    install(home / "missing")
+    app.click("Open Spotify")
+    dismiss_alert("Spotify could not be launched. Try opening it from your application menu.")
+
+    install(home)
+    app.click("Open Spotify")
+    wait_for((home / "opened").exists, "the handler to run")

@@ -25,6 +25,8 @@ PortalTheme::PortalTheme()
     : darkness_(isPaletteDark()),
       portalWatcher_(service, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration) {
     connect(&portalWatcher_, &QDBusServiceWatcher::serviceRegistered, this, &PortalTheme::askPortal);
+    // The slot is matched by the names of its types, and Qt may not have registered this one yet.
+    qRegisterMetaType<QDBusVariant>();
     QDBusConnection::sessionBus().connect(service, path, settings, "SettingChanged", this,
                                           SLOT(settingChanged(QString, QString, QDBusVariant)));
     qApp->installEventFilter(this);

@@ -1,0 +1,169 @@
+"""The real application on the desktop: its icon and windows, the theme, starting, quitting and being installed."""
+
+import pathlib
+import signal
+
+import pytest
+
+from harness import BUILD, wait_for
+from harness.application import POPOVER, SETTINGS
+from harness.desktop import Panel, SettingsPortal, StatusNotifierHost
+from harness.household import IDENTIFIER
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
+
+
+def assert_ends_with_its_engine(app, end):
+    (engine,) = app.engines
+    end()
+    assert app.process.wait(30) == 0
+    assert not pathlib.Path(f"/proc/{engine}").exists()
+
+
+@pytest.mark.parametrize("edge, colour, ink", [("top", "0x202124", max), ("bottom", "0xe8e8e8", min)])
+def test_the_mark_suits_the_panel_and_the_popover_stays_beside_it(household, edge, colour, ink):
+    household.panel.stop()
+    Panel(household.sandbox, edge, colour)
+    app = household.launch_signed_in()
+
+    def stands_out():
+        icon = app.tray_icon()
+        pixels = household.display.pixels(icon.x, icon.y, icon.width, icon.height)
+        return abs(ink(pixels) - pixels[0]) > 180
+
+    def is_beside_the_panel():
+        box = app.window(POPOVER)
+        gap = box.y - Panel.HEIGHT if edge == "top" else SCREEN_HEIGHT - Panel.HEIGHT - box.bottom
+        return 0 < gap < 10 and SCREEN_WIDTH - 10 < box.right < SCREEN_WIDTH
+
+    wait_for(stands_out, "ink that stands out")
+    height = app.open_popover().height
+    wait_for(is_beside_the_panel, "the popover's place")
+    app.click("Output: none selected. Choose an output.")
+    wait_for(lambda: app.window(POPOVER).height != height and is_beside_the_panel(), "the picker's place")
+
+
+def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(household):
+    app = household.launch_signed_in()
+    app.open_popover()
+    app.close_popover()
+
+    app.open_popover()
+    app.click_at(*app.tray_icon().point())
+    app.wait_until_closed(POPOVER)
+
+    app.open_popover()
+    app.press("ctrl+comma")
+    settings = app.wait_for_focus(SETTINGS)
+    app.wait_until_closed(POPOVER)
+    app.open_popover()
+    app.click_at(settings.x + 5, settings.bottom - 5)
+    app.wait_until_closed(POPOVER)
+
+
+def test_without_a_tray_it_is_a_window_and_closing_that_quits(household):
+    household.panel.stop()
+    app = household.launch_signed_in()
+    app.wait_for_focus(POPOVER)
+    app.press("Escape", "ctrl+comma")
+    app.close_settings()
+    app.find("Ready to receive")
+
+    panel = Panel(household.sandbox)
+    app.wait_until_closed(POPOVER)
+    app.open_popover()
+    app.close_popover()
+    panel.stop()
+    app.wait_for_focus(POPOVER)
+    assert_ends_with_its_engine(app, lambda: app.press("alt+F4"))
+
+
+def test_a_status_notifier_item_is_plain_text_and_opens_at_the_pointer(household):
+    household.panel.stop()
+    host = StatusNotifierHost(household.sandbox, household.session_bus)
+    portal = SettingsPortal(household.sandbox, household.session_bus, "light")
+    household.sound.add_sink("loud", "<b>Loud</b>")
+    app = household.launch_signed_in()
+
+    def tooltip():
+        return host.item()["ToolTip"][2]
+
+    def ink():
+        _width, _height, argb = host.item()["IconPixmap"][-1]
+        return max(zip(argb[::4], argb[1::4]))
+
+    assert tooltip() == "Larkmoor — stopped, output No output selected"
+    wait_for(lambda: ink() == (255, 0), "black ink")
+    portal.set_scheme("dark")
+    wait_for(lambda: ink() == (255, 255), "white ink")
+
+    app.click_at(500, 10)
+    host.activate()
+    assert app.wait_for_focus(POPOVER).point()[0] == 500
+    app.pick_output("<b>Loud</b>")
+    wait_for(lambda: tooltip().replace("\u2060", "").endswith("output <b>Loud</b>"), "the output in the tooltip")
+    assert "<b" not in tooltip()
+
+
+def test_the_windows_follow_the_desktops_theme(household):
+    portal = SettingsPortal(household.sandbox, household.session_bus, "dark")
+    app = household.launch_signed_in()
+    app.open_settings()
+    app.open_popover()
+
+    def darkness():
+        boxes = app.window(POPOVER), app.window(SETTINGS)
+        return {household.display.pixels(box.x + 4, box.bottom - 20)[0] < 128 for box in boxes}
+
+    wait_for(lambda: darkness() == {True}, "dark windows")
+    for scheme in ("light", "dark", "default"):
+        portal.set_scheme(scheme)
+        wait_for(lambda: darkness() == {scheme == "dark"}, f"{scheme} windows")
+
+
+@pytest.mark.parametrize("way", ["menu", signal.SIGTERM, signal.SIGINT])
+def test_quitting_leaves_no_process(household, way):
+    app = household.launch_signed_in()
+    app.open_popover()
+    app.click("More")
+    assert_ends_with_its_engine(app, lambda: app.click("Quit Larkmoor") if way == "menu" else
+                                app.process.send_signal(way))
+
+
+def test_a_second_instance_leaves_the_first_alone(household):
+    app = household.launch_signed_in()
+    engines = app.engines
+    second = household.sandbox.run(BUILD / "bin/Larkmoor", check=False)
+    assert (second.returncode, second.stderr) == (1, "Larkmoor is already running.\n")
+    app.pick_output("Speakers")
+    app.wait_for_output("Speakers")
+    assert app.engines == engines
+
+
+@pytest.mark.parametrize("env, reason", [({}, "there is no display"), ({"DISPLAY": ":77"}, '":77" cannot be opened')])
+def test_without_a_display_it_says_so(sandbox, env, reason):
+    result = sandbox.run(BUILD / "bin/Larkmoor", env=env, check=False)
+    assert result.returncode == 1 and reason in result.stderr and result.stderr.count("\n") == 1
+
+
+def test_the_installed_copy_runs_from_its_entry_and_at_login(household):
+    sandbox, connect = household.sandbox, household.spotify.connect
+    prefix = sandbox.folder("my programs")
+    sandbox.run("cmake", "--install", BUILD, "--prefix", prefix)
+    icon = prefix / f"share/icons/hicolor/256x256/apps/{IDENTIFIER}.png"
+    assert sandbox.run("identify", "-format", "%wx%h", icon).stdout == "256x256"
+    program = prefix / "bin/Larkmoor"
+    assert f'\nExec="{program}"\n' in (prefix / f"share/applications/{IDENTIFIER}.desktop").read_text()
+
+    # It can be moved, and to a folder whose name an Exec line has to escape.
+    moved = prefix.rename(prefix.with_name('a "b" $c \\d'))
+    app = household.launch_signed_in(program=moved / "bin/Larkmoor")
+    assert [pathlib.Path(f"/proc/{pid}/exe").resolve() for pid in app.engines] == [moved / "bin/corvane"]
+    app.open_settings()
+    app.click("Launch Larkmoor at login")
+    wait_for(household.autostart_entry.exists, "the autostart entry")
+    assert app.stop() == 0
+
+    connect.states.clear()
+    sandbox.start("gio", "launch", household.autostart_entry)
+    connect.state(name="Larkmoor")

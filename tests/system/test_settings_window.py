@@ -1,0 +1,122 @@
+"""Each setting of the real application, changed with real clicks and keys, and what it then does."""
+
+import pathlib
+import re
+
+from harness import wait_for
+
+AT_LOGIN = "Launch Larkmoor at login"
+
+
+def test_launch_at_login_shows_what_the_system_has(household):
+    entry, app = household.autostart_entry, household.launch_signed_in()
+    app.open_settings()
+    entry.parent.write_text("not a folder")
+    app.click(AT_LOGIN)
+    app.process.wait_for_log("login item registration was refused")
+    app.find(AT_LOGIN, checked=False)
+    wait_for(lambda: household.setting("launchAtLogin") is False, "the refusal to be stored")
+
+    entry.parent.unlink()
+    app.click(AT_LOGIN)
+    app.find(AT_LOGIN, checked=True)
+    app.close_settings()
+    entry.write_text(entry.read_text() + "Hidden=true\n")
+    app.open_settings()
+    app.click(AT_LOGIN, checked=False)
+    app.click(AT_LOGIN, checked=True)
+    wait_for(lambda: not entry.exists(), "the entry to go")
+
+
+def test_the_name_and_verbose_logging_reach_the_next_engine(household):
+    app = household.launch_signed_in()
+    app.open_settings()
+    app.click("Device name", role="text")
+    app.press("ctrl+a")
+    app.type("  -Study  ")
+    app.press("Return")
+    app.find("Device name", text="-Study")
+
+    app.click("Advanced")
+    app.click("Verbose logging")
+    app.find("Verbose logging", checked=True)
+    app.click("Restart Audio Engine")
+    household.spotify.connect.state(name="-Study")
+    (engine,) = app.engines
+    assert b"CORVANE_LOG=debug" in pathlib.Path(f"/proc/{engine}/environ").read_bytes()
+
+    app.click("Spotify")
+    app.find("Ready · visible in Spotify as -Study")
+    app.click("Reconnect")
+    wait_for(lambda: app.engines not in ([], [engine]), "another engine")
+
+
+def test_volume_keys_and_update_checks(household):
+    app = household.launch_signed_in()
+    app.pick_output("Speakers")
+    app.find("Larkmoor volume", description="25 percent")
+    app.open_settings()
+    app.click("Set Larkmoor's volume with the volume keys")
+    app.click(re.compile("^Hold"))
+    app.click("Control-Alt")
+    app.find("Hold  Control-Alt")
+    app.press("ctrl+alt+XF86AudioRaiseVolume")
+    wait_for(lambda: (household.setting("preferredVolume") or 0) > 0.25, "a higher level")
+
+    app.click("Check for updates automatically", checked=True)
+    app.find("Check for updates automatically", checked=False)
+    app.click("Check for Updates…")
+    wait_for(lambda: app.process.log.count("update check could not reach the feed") == 2, "a second check")
+
+    assert app.stop() == 0
+    app = household.launch()
+    app.open_settings()
+    app.find("Check for updates automatically", checked=False)
+    app.click("Advanced")
+    app.find("volume keys, Ctrl+Alt · armed · no press seen")
+
+
+def test_the_preferred_output_is_stored_and_cleared_even_when_absent(household):
+    app = household.launch_signed_in()
+    app.open_settings("Output")
+
+    def choose(title, stored):
+        app.click(re.compile(""), role="button menu")
+        app.click(title, role="menu item")
+        wait_for(lambda: household.remembered_output == stored, f"{stored} to be remembered")
+
+    choose("Big Headphones", "Big Headphones")
+    choose("None", None)
+    choose("Big Headphones", "Big Headphones")
+
+    assert app.stop() == 0
+    household.sound.remove_sink("headphones")
+    app = household.launch()
+    app.open_settings("Output")
+    choose("None (was Big Headphones)", None)
+
+
+def test_diagnostics_follow_the_system_and_are_copied(household):
+    app = household.launch_signed_in()
+    app.pick_output("Big Headphones")
+    app.wait_for_output("Big Headphones")
+    app.open_settings("Advanced")
+    app.find("route, local · Big Headphones")
+    household.sound.remove_sink("headphones")
+    app.find(re.compile("^route, Big Headphones · unavailable"))
+
+    app.click("Copy Diagnostics")
+    rows, events = wait_for(household.display.clipboard, "the clipboard").split("\n\nrecent\n")
+    assert [row[:12].rstrip() for row in rows.splitlines()] == [
+        "version", "audio engine", "corvane", "stream", "route", "buffer", "pacing", "reliability", "volume keys"]
+    assert "corvane       ready" in rows and "Big Headphones" in events
+
+
+def test_signing_out_brings_the_onboarding_back(household):
+    app = household.launch_signed_in()
+    app.open_settings("Spotify")
+    app.click("Sign Out")
+    app.find("Not signed in")
+    assert not list(household.credentials.glob("*"))
+    app.open_popover()
+    app.find("Welcome to Larkmoor")
