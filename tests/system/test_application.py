@@ -26,7 +26,7 @@ def test_a_first_run_with_a_cancelled_sign_in(household):
     app.open_popover()
     app.find("Welcome to Larkmoor")
     app.click("Connect Spotify")
-    wait_for(spotify.accounts.browser_page.exists, "the page that says it was cancelled")
+    app.process.wait_for_log("(?s)sign-in did not complete.*waiting for the user to sign in")
     app.find("Choose Output", enabled=False)
 
     spotify.accounts.user = "approves"
@@ -105,30 +105,25 @@ def test_a_receiver_is_paired_after_a_wrong_code(household):
 
 
 def test_open_spotify_launches_the_handler_or_says_why_not(household):
-    home = household.sandbox.home
+    sandbox = household.sandbox
+    program, folder = sandbox.home / "player", sandbox.home / "music"
+    (sandbox.folder("home/.local/share/applications") / "player.desktop").write_text(
+        f"[Desktop Entry]\nType=Application\nName=Player\nExec={program} opened\nPath={folder}\n")
+    (sandbox.folder("home/.config") / "mimeapps.list").write_text(
+        "[Default Applications]\nx-scheme-handler/spotify=player.desktop\n")
     app, _ = play(household, "Skylark")
 
-    def install(folder):
-        entries = household.sandbox.folder("home/.local/share/applications")
-        (entries / "player.desktop").write_text(
-            f"[Desktop Entry]\nType=Application\nName=Player\nExec=touch opened\nPath={folder}\n")
-
-    def dismiss_alert(detail):
+    def expect_alert(detail):
+        app.click("Open Spotify")
         app.find("Couldn’t open Spotify", role="alert message")
         app.find(detail)
         app.click("OK")
         app.wait_until_closed(POPOVER)
         app.open_popover()
 
-    (home / ".config/mimeapps.list").write_text("[Default Applications]\nx-scheme-handler/spotify=player.desktop\n")
-    household.sandbox.folder("home/.local/share/applications")
+    expect_alert("Install the Spotify app to open it from Larkmoor.")
+    program.symlink_to("/usr/bin/touch")
+    expect_alert("Spotify could not be launched. Try opening it from your application menu.")
+    folder.mkdir()
     app.click("Open Spotify")
-    dismiss_alert("Install the Spotify app to open it from Larkmoor.")
-
-    install(home / "missing")
-    app.click("Open Spotify")
-    dismiss_alert("Spotify could not be launched. Try opening it from your application menu.")
-
-    install(home)
-    app.click("Open Spotify")
-    wait_for((home / "opened").exists, "the handler to run")
+    wait_for((folder / "opened").exists, "the handler to run")

@@ -86,7 +86,7 @@ def test_the_preferred_output_is_stored_and_cleared_even_when_absent(household):
         wait_for(lambda: household.remembered_output == stored, f"{stored} to be remembered")
 
     choose("Big Headphones", "Big Headphones")
-    choose("None", None)
+    choose("None (was Big Headphones)", None)
     choose("Big Headphones", "Big Headphones")
 
     assert app.stop() == 0

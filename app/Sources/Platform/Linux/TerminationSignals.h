@@ -8,7 +8,7 @@
 
 namespace larkmoor {
 
-/// Turns SIGTERM, SIGINT and SIGHUP into a call on the event loop. The same signal sent again ends the process on
+/// Turns SIGTERM and SIGINT into a call on the event loop. The same signal sent again ends the process on
 /// the spot. There can be one of these at a time.
 class TerminationSignals {
 public:

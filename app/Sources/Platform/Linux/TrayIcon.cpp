@@ -49,7 +49,8 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler)
     menu_.addAction("Open Larkmoor", [this] { click(); });
     icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
+        // The second of two quick clicks is reported only as a double click.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
             click();
         }
     });
