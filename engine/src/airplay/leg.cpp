@@ -56,7 +56,7 @@ void Leg::keep_alive() {
 void Leg::answer_events() {
     auto& channel = *opened_.events;
     for (std::uint64_t count = 0;; ++count) {
-        const auto event = channel.read_message(Instant::max());
+        const auto event = channel.read_message_generic(Instant::max());
         if (session_.stopping.is_set()) {
             return;
         }

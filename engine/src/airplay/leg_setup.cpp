@@ -185,7 +185,7 @@ Result<void, AirPlayError> record(ControlLink& link) {
 Result<OpenedLeg, AirPlayError> open_leg(const LegPlan& plan, const std::shared_ptr<ClockTracker>& tracker,
                                          PairingStore& store, Duration limit) {
     auto [channel, secret] = TRY(connect_paired(plan, store, limit));
-    const auto address = TRY(channel.local_address());
+    const auto address = TRY(local_address(plan.host, plan.port));
     OpenedLeg leg{
         .host = plan.host, .member = plan.member, .link = std::make_unique<ControlLink>(std::move(channel), address)};
     std::copy_n(secret.begin(), leg.audio_key.size(), leg.audio_key.begin());

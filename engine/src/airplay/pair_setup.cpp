@@ -42,7 +42,7 @@ tlv8::Item seal_controller_identity(const ControllerIdentity& identity, ByteView
         hkdf_sha512(session_key, "Pair-Setup-Controller-Sign-Salt", "Pair-Setup-Controller-Sign-Info");
     const auto identifier = base::as_bytes(identity.identifier);
     const auto public_key = ed25519_public_key(identity.seed);
-    const auto signature = ed25519_sign(identity.seed, base::concat(material, identifier, public_key));
+    const auto signature = identity.sign(base::concat(material, identifier, public_key));
     return seal_items(encryption_key(session_key), "PS-Msg05",
                       {{Type::Identifier, identifier}, {Type::PublicKey, public_key}, {Type::Signature, signature}});
 }

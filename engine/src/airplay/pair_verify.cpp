@@ -35,7 +35,7 @@ Result<Key, PairingError> verify(Channel& channel, const ControllerIdentity& con
     TRY(verify_signature(receiver.public_key, base::concat(theirs, receiver.identifier, ours), their_signature));
 
     const auto identifier = base::as_bytes(controller.identifier);
-    const auto signature = ed25519_sign(controller.seed, base::concat(ours, identifier, theirs));
+    const auto signature = controller.sign(base::concat(ours, identifier, theirs));
     const auto sealed = seal_items(key, "PV-Msg03", {{Type::Identifier, identifier}, {Type::Signature, signature}});
     TRY(post(channel, {{Type::State, 3}, sealed}, "pair-verify M4"));
     return *shared;

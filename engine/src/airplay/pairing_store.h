@@ -6,6 +6,8 @@ namespace corvane::airplay {
 
 /// This machine's long-term identity, shared by all of its pairings.
 struct ControllerIdentity {
+    Signature sign(ByteView message) const { return ed25519_sign(seed, message); }
+
     std::string identifier;
     /// The Ed25519 private key.
     Key seed;

@@ -145,7 +145,7 @@ bool ClockTracker::ingest(base::ByteView datagram, std::string source_address, I
 std::optional<ClockChoice> ClockTracker::choose(ClockIdentity receivers_own, Instant instant) {
     const std::scoped_lock lock(mutex_);
     const auto choice = best(receivers_own);
-    if (!choice || choice->reason == ClockChoice::Reason::ReceiversOwn) {
+    if (!choice || choice->reason == Choice::ReceiversOwn) {
         return choice;
     }
     first_candidate_ = first_candidate_.value_or(instant);
@@ -153,7 +153,7 @@ std::optional<ClockChoice> ClockTracker::choose(ClockIdentity receivers_own, Ins
 }
 
 std::optional<ClockChoice> ClockTracker::best(ClockIdentity receivers_own) const {
-    using enum ClockChoice::Reason;
+    using enum Choice;
     const auto usable = [this](ClockIdentity identity) {
         const auto* clock = find(identity);
         return clock && clock->usable();

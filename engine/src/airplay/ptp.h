@@ -70,14 +70,14 @@ private:
     std::uint64_t count_ = 0;
 };
 
-struct ClockChoice {
-    enum class Reason { ReceiversOwn, Grandmaster, MostHeard };
+enum class Choice { ReceiversOwn, Grandmaster, MostHeard };
 
+struct ClockChoice {
     std::string_view reason_name() const;
     bool operator==(const ClockChoice&) const = default;
 
     ClockIdentity identity;
-    Reason reason;
+    Choice reason;
 };
 
 /// The clocks heard during one session. Safe from any thread.

@@ -23,7 +23,7 @@ Result<Response, RtspError> Channel::request(const Request& request) {
     TRY(send_all(encode_request(request, authority_, ++cseq_)));
     const auto deadline = now() + limit_;
     while (true) {
-        auto reply = TRY(read_message(deadline));
+        auto reply = TRY(read_message_generic(deadline));
         if (!answers_earlier_request(reply, cseq_)) {
             return Response::from(std::move(reply));
         }
@@ -35,7 +35,7 @@ Result<void, RtspError> Channel::send_all(ByteView bytes) {
     return {};
 }
 
-Result<Message, RtspError> Channel::read_message(Instant deadline) {
+Result<Message, RtspError> Channel::read_message_generic(Instant deadline) {
     while (true) {
         if (auto message = TRY(take_message(plaintext_))) {
             return std::move(*message);

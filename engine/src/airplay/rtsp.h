@@ -22,10 +22,9 @@ public:
     Result<Response, RtspError> request(const Request& request);
 
     Result<void, RtspError> send_all(ByteView bytes);
-    Result<Message, RtspError> read_message(Instant deadline);
+    Result<Message, RtspError> read_message_generic(Instant deadline);
 
     void set_limit(Duration limit) { limit_ = limit; }
-    IoResult<std::string> local_address() const { return stream_.local_address(); }
     /// Ends the connection, and with it any call that waits. Safe from any thread.
     void interrupt() { stream_.interrupt(); }
 

@@ -75,12 +75,11 @@ IoResult<base::Descriptor> connect_to(const addrinfo& address, Instant deadline)
     return socket;
 }
 
-/// All zeros for a socket of another family.
 IoResult<sockaddr_in> local_endpoint(const base::Descriptor& socket) {
     sockaddr_in endpoint{};
     socklen_t size = sizeof endpoint;
     TRY(checked(::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&endpoint), &size)));
-    return endpoint.sin_family == AF_INET ? endpoint : sockaddr_in{};
+    return endpoint;
 }
 
 std::string dotted(in_addr address) {
@@ -88,19 +87,36 @@ std::string dotted(in_addr address) {
     return ::inet_ntop(AF_INET, &address, text.data(), text.size());
 }
 
-} // namespace
+using Addresses = base::Handle<addrinfo, freeaddrinfo>;
 
-IoResult<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, Duration limit) {
+IoResult<Addresses> resolve(const std::string& host, std::uint16_t port) {
     const addrinfo wanted{.ai_flags = AI_NUMERICSERV, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
     if (const int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &wanted, &found)) {
         static const ResolverCategory category;
         return fail(std::error_code(status, category));
     }
-    const base::Handle<addrinfo, freeaddrinfo> addresses(found);
+    return Addresses(found);
+}
 
+} // namespace
+
+IoResult<std::string> local_address(const std::string& host, std::uint16_t port) {
+    const auto addresses = TRY(resolve(host, port));
+    const auto socket = TRY(open_socket(AF_INET, SOCK_DGRAM));
+    for (const auto* address = addresses.get(); address; address = address->ai_next) {
+        // Connecting a datagram socket picks the route and sends nothing.
+        if (address->ai_family == AF_INET && ::connect(socket.get(), address->ai_addr, address->ai_addrlen) == 0) {
+            break;
+        }
+    }
+    return dotted(TRY(local_endpoint(socket)).sin_addr);
+}
+
+IoResult<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, Duration limit) {
+    const auto addresses = TRY(resolve(host, port));
     std::error_code error;
-    for (const auto* address = found; address; address = address->ai_next) {
+    for (const auto* address = addresses.get(); address; address = address->ai_next) {
         auto socket = connect_to(*address, now() + limit);
         if (socket) {
             return TcpStream(std::move(*socket));
@@ -138,10 +154,6 @@ IoResult<std::size_t> TcpStream::read_some(std::span<std::uint8_t> buffer, Insta
 
 void TcpStream::interrupt() {
     ::shutdown(socket_.get(), SHUT_RDWR);
-}
-
-IoResult<std::string> TcpStream::local_address() const {
-    return dotted(TRY(local_endpoint(socket_)).sin_addr);
 }
 
 IoResult<UdpSocket> UdpSocket::bind(std::uint16_t port) {

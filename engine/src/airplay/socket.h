@@ -19,6 +19,10 @@ inline Instant now() {
 template <class T = void>
 using IoResult = base::Result<T, std::error_code>;
 
+/// This machine's address on the IPv4 route to the host, even if connections to it prefer IPv6; "0.0.0.0" when
+/// the host has no IPv4 address. Blocks while the name is resolved.
+IoResult<std::string> local_address(const std::string& host, std::uint16_t port);
+
 /// A TCP connection without delay. Calls block, and fail with `timed_out` at their deadline.
 class TcpStream {
 public:
@@ -32,9 +36,6 @@ public:
     IoResult<std::size_t> read_some(std::span<std::uint8_t> buffer, Instant deadline);
     /// Ends the connection, and with it any call that waits. Safe from any thread.
     void interrupt();
-
-    /// This machine's IPv4 address on the route to the peer; "0.0.0.0" when the route is IPv6.
-    IoResult<std::string> local_address() const;
 
 private:
     base::Descriptor socket_;

@@ -4,7 +4,7 @@ namespace corvane::airplay {
 namespace {
 
 using namespace std::chrono_literals;
-using enum ClockChoice::Reason;
+using enum Choice;
 
 class ClockTrackerTest : public testing::Test {
 protected:

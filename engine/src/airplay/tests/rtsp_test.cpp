@@ -50,6 +50,12 @@ TEST(RtspMessage, TheStatusIsTheSecondWord) {
     }
 }
 
+TEST(LocalAddress, IsTheIpv4OneWheneverTheHostHasOne) {
+    // Connections to this name try IPv6 first.
+    EXPECT_EQ(local_address("localhost", 7000), "127.0.0.1");
+    EXPECT_EQ(local_address("::1", 7000), "0.0.0.0");
+}
+
 class ChannelTest : public testing::Test {
 protected:
     ChannelTest() : ChannelTest(connected_pair()) {}
@@ -90,6 +96,10 @@ TEST(ChannelCipher, FramesOpenOnlyWholeInOrderAndWithinTheLimit) {
     EXPECT_EQ(reader.open_frames(received)->size(), 2'048U);
     received.push_back(frames.back());
     EXPECT_EQ(reader.open_frames(received), Bytes(452, 'x'));
+
+    Bytes empty_frame{0, 0};
+    Cipher(Key{1}).seal(base::le_bytes<std::uint64_t>(3), Bytes{0, 0}, {}, empty_frame);
+    EXPECT_EQ(reader.open_frames(empty_frame), Bytes());
 
     auto replayed = frames;
     EXPECT_EQ(outcome(reader.open_frames(replayed)), "frame decryption failed");
