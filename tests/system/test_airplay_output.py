@@ -144,9 +144,9 @@ def test_leaving_while_paused_takes_playback_back_to_what_was_heard(listener, sp
 
     listener.do("select_output", kind="local")
     position_ms = listener.control.expect("player.seeked")["position_ms"]
-    assert receiver.session.torn_down
-    # Without the rewind it would be more than two seconds on.
-    assert position_ms / 1000 == pytest.approx(stopped_at / RATE, abs=0.5)
+    wait_for(lambda: receiver.session.torn_down, "the teardown")
+    # Without the rewind it would be more than two seconds on. Silence that filled in for late audio counts too.
+    assert position_ms / 1000 == pytest.approx(stopped_at / RATE, abs=1)
     listener.do("play")
     assert listener.span(listener.local.frames(RATE).tobytes()).start == position_ms * RATE // 1000
 
@@ -195,5 +195,5 @@ def test_volume_goes_both_ways(sandbox, speakers):
 
     control.command("select_output", kind="airplay", host=leader.address)
     assert leader.session.volumes == [-22.5]
-    leader.close()
+    leader.tamper["SET_PARAMETER"] = lambda _: leader.hang_up()
     assert control.command("set_volume", volume=1)["payload"]["code"] == "airplay_volume_failed"

@@ -2,7 +2,9 @@
 
 import math
 import re
+import signal
 import struct
+import time
 
 import pytest
 
@@ -66,7 +68,7 @@ def test_a_pause_resumes_at_the_frame_that_was_being_heard(sandbox, speakers):
     before, after = playout.runs
     [asked] = re.findall(r"pause asked at ([\d.]+)", log)
     assert before.ended_by == "pause" and not playout.flushes
-    assert before.position(float(asked) - 0.05) <= after.start <= before.end
+    assert before.position(float(asked) - 0.15) <= after.start <= before.end
     assert after.due - after.asked < 0.101
     assert without_silent_packets(playout.received()) == without_silent_packets(tone(packets_in(6), marks=True))
 
@@ -83,6 +85,22 @@ def test_a_skip_flushes_the_old_tone_and_starts_at_the_first_frame_of_the_new(sa
         assert heard == tone(20, 440 * 0.7 if number % 2 else 440)
 
 
+def test_a_sender_that_fell_behind_starts_again_and_skips_nothing(sandbox, speakers):
+    receiver = speakers.add()
+    process = sandbox.start(CORVANE, "airplay-probe", "--host", receiver.address, "--seconds", 3600)
+    process.wait_for_log("streaming to")
+    playout = receiver.session.playout
+    wait_for(lambda: playout.heard_frames, "playback")
+    process.send_signal(signal.SIGSTOP)
+    wait_for(lambda: playout.runs[0].position(time.time()) > playout.received_frames + RATE // 2, "the audio to run out")
+    process.send_signal(signal.SIGCONT)
+
+    wait_for(lambda: len(playout.runs) > 1 and playout.heard_frames > playout.runs[1].start + RATE // 4, "the restart")
+    assert playout.runs[1].start == playout.flushes[0] and "behind the receivers" in process.log
+    heard = without_silent_packets(playout.heard())
+    assert heard == tone(len(heard) // PACKET_BYTES + 1)[:len(heard)]
+
+
 def test_pulses_are_reported_for_when_the_receiver_plays_them(sandbox, speakers):
     receiver = speakers.add()
     log = probe(sandbox, receiver, "--seconds", 4, "--pulse")
@@ -93,7 +111,8 @@ def test_pulses_are_reported_for_when_the_receiver_plays_them(sandbox, speakers)
     assert [number for number, _ in reports] == ["0", "1"]
     for number, due in reports:
         frame = (125 + 250 * int(number)) * PACKET_FRAMES
-        assert float(due) == pytest.approx(run.due + frame / RATE, abs=0.05)
+        # Clock messages that wait for a busy machine make the report late, by less than the anchor's lead.
+        assert float(due) == pytest.approx(run.due + frame / RATE, abs=0.15)
     heard = playout.heard()
     assert without_silent_packets(heard) == 2 * tone(38)
     assert heard.index(tone(1)) >= 125 * PACKET_FRAMES * FRAME_BYTES

@@ -1,6 +1,7 @@
 """What a receiver holds, and which of it reaches the loudspeaker when. Its clock is the wall clock."""
 
 import dataclasses
+import math
 import threading
 import time
 
@@ -11,7 +12,10 @@ from .wire import require
 
 @dataclasses.dataclass
 class Run:
-    """Playback from one anchor. Positions count frames from the start of the stream; times are in seconds."""
+    """Playback from one anchor. Positions count frames from the start of the stream; times are in seconds.
+
+    `end` is where its clock stood when it was stopped, which can be past the last audio.
+    """
 
     start: int
     due: float
@@ -60,10 +64,12 @@ class Playout:
 
     def _spans(self):
         with self._lock:
-            return [(run.start, self._reached(run) if run.end is None else run.end) for run in self.runs]
+            return [(run.start, self._reached(run)) for run in self.runs]
 
     def _reached(self, run):
-        return max(run.start, min(run.position(time.time()), self.received_frames))
+        # Audio counts once it has been read, however late: a command can overtake it on a busy machine.
+        end = run.position(time.time()) if run.end is None else run.end
+        return max(run.start, min(end, self.received_frames))
 
     def _position(self, rtp_time):
         return (rtp_time - self._first_time) % 2**32
@@ -82,11 +88,11 @@ class Playout:
         with self._lock:
             self.runs.append(Run(start, due, now))
 
-    def stop(self, cause):
+    def stop(self, cause, at_most=math.inf):
         with self._lock:
             if self.playing:
                 run = self.runs[-1]
-                run.ended_by, run.end = cause, self._reached(run)
+                run.ended_by, run.end = cause, min(run.position(time.time()), at_most)
 
     def flush(self, sequence, rtp_time):
         """Also stops playback: nothing is heard until the next anchor."""
@@ -94,5 +100,5 @@ class Playout:
         packets, within = divmod(position, PACKET_FRAMES)
         require(not within and sequence == (self._first_sequence + packets) % 2**16,
                 f"flush until number {sequence} and time {rtp_time}, which name different packets")
-        self.stop("flush")
+        self.stop("flush", at_most=position)
         self.flushes.append(position)

@@ -9,16 +9,14 @@ from .pairing import UUID4
 from .playout import Playout
 from .wire import BINARY_PLIST, Reply, derive, require, unseal
 
-_STREAM = {"type": 103, "ct": 2, "audioFormat": 0x40000, "spf": 352, "sr": 44100, "latencyMin": 11025,
-           "latencyMax": 88200, "audioBufferSize": 0x800000, "isMedia": True, "audioMode": "default"}
-_SENDER = {"sourceVersion": "960.13.1", "statusFlags": 4, "isMultiSelectAirPlay": True, "timingProtocol": "PTP",
-           "groupContainsGroupLeader": False, "senderSupportsRelay": False}
-
 
 def _expect(actual, expected, what):
+    """These keys in this order and no others. A type in place of a value stands for any value of it."""
+    require(list(actual) == list(expected), f"{what}: keys {list(actual)}, not {list(expected)}")
     for key, value in expected.items():
-        found = actual.get(key)
-        require(found == value and type(found) is type(value), f"{what}: {key} is {found!r}, not {value!r}")
+        found = actual[key]
+        require(type(found) is value or (found == value and type(found) is type(value)),
+                f"{what}: {key} is {found!r}, not {value!r}")
 
 
 class Session:
@@ -48,11 +46,17 @@ class Session:
 
     def setup_stage_1(self, request):
         body, sender = request.plist(), self._sender
-        _expect(body, {**_SENDER, "deviceID": sender, "macAddress": sender}, "SETUP")
         peer = body["timingPeerInfo"]
-        _expect(peer, {"Addresses": [sender], "ID": sender, "SupportsClockPortMatchingOverride": True}, "timing peer")
+        expected = {"deviceID": sender, "macAddress": sender, "sessionUUID": str, "name": str, "model": "Larkmoor1,1",
+                    "sourceVersion": "960.13.1", "osName": "macOS", "statusFlags": 4, "isMultiSelectAirPlay": True,
+                    "groupContainsGroupLeader": False, "senderSupportsRelay": False, "groupUUID": str,
+                    "timingProtocol": "PTP", "timingPeerInfo": dict, "timingPeerList": [peer]}
+        for optional in {"groupUUID", "timingPeerList"} - set(body):
+            del expected[optional]
+        _expect(body, expected, "SETUP")
+        _expect(peer, {"Addresses": [sender], "ID": sender, "ClockPorts": dict,
+                       "SupportsClockPortMatchingOverride": True}, "timing peer")
         require(0 < peer["ClockPorts"][sender] < 2**16, "no clock port")
-        require(body.get("timingPeerList", [peer]) == [peer], "a timing peer list of someone else")
         require(re.fullmatch("[0-9A-F]{1,32}", body["sessionUUID"]) and body["name"], "no session UUID or name")
         require("groupUUID" not in body or re.fullmatch(UUID4, body["groupUUID"]), "malformed group UUID")
         self.setup = body
@@ -71,7 +75,9 @@ class Session:
     def setup_stage_2(self, request):
         require(self._events_open.wait(10), "stream set up without an event connection")
         [stream] = request.plist()["streams"]
-        _expect(stream, {**_STREAM, "shk": self._secret[:32]}, "stream")
+        _expect(stream, {"type": 103, "ct": 2, "audioFormat": 0x40000, "spf": 352, "sr": 44100, "latencyMin": 11025,
+                         "latencyMax": 88200, "controlPort": int, "audioBufferSize": 0x800000, "isMedia": True,
+                         "audioMode": "default", "shk": self._secret[:32]}, "stream")
         require(0 < stream["controlPort"] < 2**16, "no control port")
         self._audio_key = stream["shk"]
         return Reply(body={"streams": [{"type": 103, "dataPort": self._receiver.listen(self._serve_audio)}]})
@@ -96,14 +102,15 @@ class Session:
         if body == {"rate": 0}:
             self.playout.stop("pause")
             return Reply()
-        _expect(body, {"rate": 1, "networkTimeFlags": 0, "networkTimeTimelineID": self._receiver.timeline % 2**64},
-                "anchor")
+        _expect(body, {"rate": 1, "rtpTime": int, "networkTimeTimelineID": self._receiver.timeline % 2**64,
+                       "networkTimeSecs": int, "networkTimeFrac": int, "networkTimeFlags": 0}, "anchor")
         require(0 <= body["networkTimeFrac"] < 2**64, f"networkTimeFrac {body['networkTimeFrac']}")
         self.playout.start(body["rtpTime"], body["networkTimeSecs"] + body["networkTimeFrac"] / 2**64)
         return Reply()
 
     def flushbuffered(self, request):
         body = request.plist()
+        _expect(body, {"flushUntilSeq": int, "flushUntilTS": int}, "flush")
         self.playout.flush(body["flushUntilSeq"], body["flushUntilTS"])
         return Reply()
 
@@ -135,7 +142,7 @@ class Session:
 
     def _serve_audio(self, connection, _sender):
         require(self._recording.wait(10), "audio connection without RECORD")
-        nonces = set()
+        count = 0
         try:
             while self._receiver.taking_audio.wait():
                 record = connection.exactly(int.from_bytes(connection.exactly(2), "big") - 2)
@@ -143,8 +150,8 @@ class Session:
                 require((version, kind, source) == (0x80, 0x60 if sequence else 0xE0, 0),
                         f"RTP header {record[:12].hex()}")
                 nonce = record[-8:]
-                require(nonce not in nonces, "an audio nonce was used twice")
-                nonces.add(nonce)
+                require(nonce == count.to_bytes(8, "little"), f"packet {count} has the nonce {nonce.hex()}")
+                count += 1
                 self.playout.add(sequence, rtp_time, unseal(self._audio_key, nonce, record[12:-8], record[4:12]))
         finally:
             self.audio_ended = True
