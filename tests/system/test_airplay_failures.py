@@ -1,11 +1,12 @@
 """Whatever a receiver or the machine does wrong, the application learns the cause and the engine goes on."""
 
+import contextlib
 import socket
 
 import pytest
 
 from harness import wait_for
-from harness.engine import CORVANE, Engine
+from harness.engine import CORVANE, ControlClient, Engine
 from peers.airplay import Reply, tlv8
 
 
@@ -87,14 +88,23 @@ def test_a_clock_port_that_is_held_is_taken_once_it_is_free(engine, control, spe
         holder.bind(("", 320))
         assert failure(control, receiver)[0] == "clock_ports_busy"
         assert not receiver.steps
+    engine.process.wait_for_log("holding UDP 319/320")
     assert select(control, receiver)["type"] == "engine.ack"
     assert engine.process.log.count("UDP 320 is held by another process") == 1
+
+
+def test_clock_ports_that_need_a_privilege_are_a_cause_of_their_own(sandbox, speakers):
+    path = sandbox.runtime / "control.sock"
+    sandbox.start("setpriv", "--bounding-set=-net_bind_service", CORVANE, "serve", "--control-socket", path)
+    with contextlib.closing(ControlClient(path)) as control:
+        cause, reason = failure(control, speakers.add(clock=False))
+    assert cause == "clock_ports_denied" and "setcap" in reason
 
 
 def test_no_clock(control, speakers):
     receiver = speakers.add(clock=False)
     assert failure(control, receiver) == ("unreachable", "PTP clock did not lock within 5s")
-    assert receiver.session.torn_down
+    wait_for(lambda: receiver.session.torn_down, "the teardown")
 
 
 def test_a_member_that_cannot_be_joined_ends_the_whole_home_theater(control, speakers):
@@ -103,7 +113,7 @@ def test_a_member_that_cannot_be_joined_ends_the_whole_home_theater(control, spe
     assert failure(control, leader, members=[first.address, second.address]) == (
         "unreachable",
         f"{second.address}, which plays for this receiver, could not be joined: rtsp: io: Connection refused")
-    assert leader.session.torn_down and first.session.torn_down
+    wait_for(lambda: leader.session.torn_down and first.session.torn_down, "the teardowns")
 
 
 def test_a_host_that_swallows_the_connection_attempt(sandbox, control, speakers):
@@ -122,8 +132,11 @@ def stop_taking_audio(receiver):
 
 
 def die_while_playing(receiver):
-    wait_for(lambda: receiver.session and receiver.session.playout and receiver.session.playout.playing, "playback")
-    receiver.close()
+    def once_playing(_reply):
+        if receiver.session.playout.playing:
+            receiver.hang_up()
+
+    receiver.tamper["POST /feedback"] = once_playing
 
 
 @pytest.mark.parametrize("misbehave, complaint", [
@@ -135,8 +148,8 @@ def test_a_receiver_that_stalls_or_dies_frees_the_producer(sandbox, speakers, mi
     # Megabytes of socket buffer would only put the stall off.
     sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
     receiver = speakers.add()
-    probe = sandbox.start(CORVANE, "airplay-probe", "--host", receiver.address, "--seconds", 3600)
     misbehave(receiver)
+    probe = sandbox.start(CORVANE, "airplay-probe", "--host", receiver.address, "--seconds", 3600)
     assert probe.wait(60) == 1
     probe.wait_for_log(complaint)
     assert "running=false" in probe.log and "airplay probe failed: the audio stream stopped" in probe.log

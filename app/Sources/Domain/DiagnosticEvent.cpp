@@ -12,6 +12,7 @@ QString text(RouteUnavailableReason reason) {
     case noSelection: return "nothing selected";
     case airPlayUnreachable: return "unreachable";
     case airPlayClockPortsBusy: return "clock ports held on this Mac";
+    case airPlayClockPortsDenied: return "clock ports denied to Larkmoor";
     case localNetworkDenied: return "local network access denied to Larkmoor";
     case airPlayPairingRequired: return "asks for a pairing code";
     case airPlayAccessRestricted: return "refused by its Home's Speakers & TV setting";

@@ -29,9 +29,9 @@ QStringList names(AudioTransport) {
 }
 
 QStringList names(RouteUnavailableReason) {
-    return {"deviceDisappeared",      "rendererFailed",         "noSelection",
-            "airPlayUnreachable",     "airPlayClockPortsBusy",  "localNetworkDenied",
-            "airPlayPairingRequired", "airPlayAccessRestricted"};
+    return {"deviceDisappeared",      "rendererFailed",          "noSelection",
+            "airPlayUnreachable",     "airPlayClockPortsBusy",   "localNetworkDenied",
+            "airPlayPairingRequired", "airPlayAccessRestricted", "airPlayClockPortsDenied"};
 }
 
 QStringList names(VolumeKeyModifier) {

@@ -14,12 +14,14 @@ enum class RouteUnavailableReason {
     localNetworkDenied,
     airPlayPairingRequired,
     airPlayAccessRestricted,
+    airPlayClockPortsDenied,
 };
 
 /// Whether trying again by ourselves can help.
 constexpr bool isWorthRetrying(RouteUnavailableReason reason) {
     return reason != RouteUnavailableReason::airPlayPairingRequired &&
-           reason != RouteUnavailableReason::airPlayAccessRestricted;
+           reason != RouteUnavailableReason::airPlayAccessRestricted &&
+           reason != RouteUnavailableReason::airPlayClockPortsDenied;
 }
 
 /// Whether the user is offered another try.

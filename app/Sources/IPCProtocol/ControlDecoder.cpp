@@ -255,6 +255,7 @@ RouteUnavailableReason routeFailure(const std::optional<QString>& cause) {
     return lookUp(cause,
                   {
                       {u"clock_ports_busy", airPlayClockPortsBusy},
+                      {u"clock_ports_denied", airPlayClockPortsDenied},
                       {u"pairing_required", airPlayPairingRequired},
                       {u"access_restricted", airPlayAccessRestricted},
                   },

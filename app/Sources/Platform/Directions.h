@@ -19,6 +19,7 @@ struct Directions {
 
     /// Whole sentences of advice.
     QString receiverUnreachable;
+    QString clockPortsDenied;
     QString localNetworkDenied;
     QString noReceivers;
     QString spotifyNotLaunched;

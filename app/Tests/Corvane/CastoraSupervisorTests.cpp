@@ -107,6 +107,8 @@ TEST_F(CastoraSupervisorTest, ForwardsEventsAndARefusedLoginButNoReplies) {
         {R"("output.changed", "payload": {"kind": "local"})", {CorvaneEvent::OutputActive{false, {}}}},
         {R"("output.failed", "payload": {"kind": "airplay", "cause": "clock_ports_busy", "reason": "r"})",
          {CorvaneEvent::OutputLost{{}, RouteUnavailableReason::airPlayClockPortsBusy, "r"}}},
+        {R"("output.failed", "payload": {"kind": "airplay", "cause": "clock_ports_denied", "reason": "r"})",
+         {CorvaneEvent::OutputLost{{}, RouteUnavailableReason::airPlayClockPortsDenied, "r"}}},
     };
     for (const auto& [rest, expected] : table) {
         peer->write(ScriptedPeer::message(R"({"v": 1, "type": )" + rest + '}'));

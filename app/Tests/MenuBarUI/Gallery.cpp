@@ -168,9 +168,9 @@ void showPlayback(Gallery& gallery) {
 void showWarnings(Gallery& gallery) {
     using enum RouteUnavailableReason;
     const std::pair<QString, RouteUnavailableReason> reasons[] = {
-        {"disappeared", deviceDisappeared},     {"renderer", rendererFailed},     {"no-selection", noSelection},
-        {"unreachable", airPlayUnreachable},    {"clock", airPlayClockPortsBusy}, {"network", localNetworkDenied},
-        {"restricted", airPlayAccessRestricted}};
+        {"disappeared", deviceDisappeared},      {"renderer", rendererFailed},          {"no-selection", noSelection},
+        {"unreachable", airPlayUnreachable},     {"clock", airPlayClockPortsBusy},      {"network", localNetworkDenied},
+        {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied}};
     for (const auto& [name, reason] : reasons) {
         gallery.popover("warning-" + name, Samples::unavailable(reason));
     }

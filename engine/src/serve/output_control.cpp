@@ -39,6 +39,7 @@ std::string_view cause_of(const AirPlayError& error) {
     case AirPlayError::Kind::PairingRevoked: return "pairing_required";
     case AirPlayError::Kind::AccessRestricted: return "access_restricted";
     case AirPlayError::Kind::ClockPortsBusy: return "clock_ports_busy";
+    case AirPlayError::Kind::ClockPortsDenied: return "clock_ports_denied";
     default: return "unreachable";
     }
 }

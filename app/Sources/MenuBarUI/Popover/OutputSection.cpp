@@ -20,6 +20,9 @@ std::optional<Explanation> explain(RouteUnavailableReason reason, const Directio
         return Explanation{
             " is fine — another program on this Mac is using the audio clock AirPlay needs.",
             "Larkmoor takes it back the moment that program lets go, and restarting this Mac frees it now."};
+    case airPlayClockPortsDenied:
+        return Explanation{" is fine — Larkmoor is not yet allowed to use the audio clock AirPlay needs.",
+                           directions.clockPortsDenied};
     case localNetworkDenied:
         return Explanation{" is fine — macOS is not letting Larkmoor reach devices on this network.",
                            directions.localNetworkDenied};

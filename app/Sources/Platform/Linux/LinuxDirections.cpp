@@ -5,6 +5,8 @@ namespace larkmoor {
 Directions linuxDirections() {
     return {
         .receiverUnreachable = "If other devices can play to it, check this computer's firewall and network settings.",
+        .clockPortsDenied =
+            "Run “sudo setcap cap_net_bind_service=+ep” on Larkmoor's corvane program, then reopen Larkmoor.",
         .localNetworkDenied = "Let Larkmoor through this computer's firewall, then try again.",
         .noReceivers = "If you expected some, check that Avahi is running and that the firewall allows mDNS.",
         .spotifyNotLaunched = "Try opening it from your application menu.",
