@@ -87,8 +87,8 @@ class Application:
             self._xdotool("mousemove", *box.point(stop))
         self._xdotool("mouseup", 1)
 
-    def click_at(self, x, y):
-        self._xdotool("mousemove", x, y, "click", 1)
+    def click_at(self, x, y, button=1):
+        self._xdotool("mousemove", x, y, "click", button)
 
     def type(self, text):
         self._xdotool("type", "--", text)
@@ -102,6 +102,11 @@ class Application:
         if not self.window(POPOVER):
             self.click_at(*self.tray_icon().point())
         return self.wait_for_focus(POPOVER)
+
+    def open_tray_menu(self):
+        """Returns its box. No other window may be open."""
+        self.click_at(*self.tray_icon().point(), button=3)
+        return wait_for(lambda: self._windows("--class", "Larkmoor"), "the tray's menu")[0][1]
 
     def close_popover(self):
         self.press("Escape")
@@ -136,9 +141,12 @@ class Application:
         wait_for(lambda: not self.window(title), f"{title} to close")
 
     def _window_id(self, title):
-        ids = self._xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name", f"^{title}$",
-                            check=False).split()
-        return next((each for each in ids if (box := self._box(each)) and box.width > 100), None)
+        return next((window_id for window_id, _ in self._windows("--name", f"^{title}$")), None)
+
+    def _windows(self, *criteria):
+        """(id, box) of each on screen, leaving out the tray icon."""
+        ids = self._xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, *criteria, check=False)
+        return [(each, box) for each in ids.split() if (box := self._box(each)) and box.width > 100]
 
     def _docked_icon(self):
         for panel in self._xdotool("search", "--onlyvisible", "--class", "trayer", check=False).split():

@@ -52,7 +52,8 @@ def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(hous
     app.click_at(*app.tray_icon().point())
     app.wait_until_closed(POPOVER)
 
-    app.open_popover()
+    app.click_at(*app.open_tray_menu().point())
+    app.wait_for_focus(POPOVER)
     app.press("ctrl+comma")
     settings = app.wait_for_focus(SETTINGS)
     app.wait_until_closed(POPOVER)
