@@ -82,6 +82,10 @@ Result<Pump::Turn, std::string> Pump::turn(std::optional<NetworkTime> time) {
 
 Result<Pump::Turn, std::string> Pump::produce(const Timeline& state, std::optional<NetworkTime> time) {
     const auto& controls = *session_.controls;
+    if (controls.hold && controls.muted) {
+        // The level may be set before the release, and what has gone out as silence by then would be lost.
+        return Turn::MustWait;
+    }
     const auto ahead = state.ahead(time);
     const bool must_keep_up = state.anchored() && !controls.draining;
     if (must_keep_up && time && ahead < 0) {
