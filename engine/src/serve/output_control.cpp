@@ -191,9 +191,17 @@ Task<std::optional<Envelope>> OutputControl::check_stream() {
     if (logger.enabled(base::LogLevel::Debug)) {
         logger.debug("airplay: {}", session_->summary());
     }
-    if (!session_->stats().stopped) {
+    if (!stream_has_ended()) {
         co_return std::nullopt;
     }
+    co_return co_await give_up_stream();
+}
+
+bool OutputControl::stream_has_ended() const {
+    return session_ && session_->stats().stopped;
+}
+
+Task<Envelope> OutputControl::give_up_stream() {
     router_->set_unavailable();
     co_await close_session();
     playback_.send({EngineCommand::Pause});

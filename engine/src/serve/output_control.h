@@ -37,6 +37,9 @@ public:
     base::Task<> tick() const;
     /// The event for a stream that has ended by itself.
     base::Task<std::optional<ipc::Envelope>> check_stream();
+    bool stream_has_ended() const;
+    /// Closes the session whose stream has ended, and returns the event that says so.
+    base::Task<ipc::Envelope> give_up_stream();
 
 private:
     base::Task<Outcome> connect(ipc::OutputSelection::AirPlay receiver, bool hold);

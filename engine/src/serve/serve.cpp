@@ -111,6 +111,14 @@ private:
             event = engine_.output.follow_receiver(*decibels);
         } else {
             engine_.output.inspect(*event);
+            // A stream that ends makes the player pause. Told of that first, the application would take the
+            // pause for the listener's and leave the receiver alone instead of recovering it.
+            if (event->type == "player.paused" && engine_.output.stream_has_ended()) {
+                const auto next = co_await deliver(co_await engine_.output.give_up_stream());
+                if (next != Next::SameClient) {
+                    co_return next;
+                }
+            }
         }
         co_return event ? co_await deliver(std::move(*event)) : Next::SameClient;
     }
