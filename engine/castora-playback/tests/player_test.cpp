@@ -170,7 +170,7 @@ TEST_F(PlayerTest, JoinsAPreloadedTrackAndStopsOnlyWhenItsEndHasBeenHeard) {
     EXPECT_EQ(second_.load_count, 1);
 
     player_->stop();
-    runtime_.advance(2233ms);
+    runtime_.advance(2233ms + PlayerConfig{}.output_latency);
     EXPECT_FALSE(events_.try_recv());
     runtime_.advance(1ms);
     next<event::Stopped>();
@@ -284,7 +284,7 @@ TEST_F(PlayerTest, AFailedPreloadIsSilentAndTriedAgain) {
 
     // The track before the failed one is still heard to its end.
     player_->stop();
-    runtime_.advance(1233ms);
+    runtime_.advance(1233ms + PlayerConfig{}.output_latency);
     EXPECT_FALSE(events_.try_recv());
     runtime_.advance(1ms);
     next<event::Stopped>();

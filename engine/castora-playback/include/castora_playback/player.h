@@ -17,6 +17,8 @@ struct PlayerConfig {
     std::chrono::milliseconds preload_lead = std::chrono::seconds(30);
     /// How long no audio follows a `Seeked`. An output that flushes on that event would lose whatever overtook it.
     std::chrono::milliseconds silence_after_seek{50};
+    /// How much later than it was handed over an output may begin to sound. `Stopped` waits for that too.
+    std::chrono::milliseconds output_latency{750};
 };
 
 /// Plays one track at a time into a sink.
