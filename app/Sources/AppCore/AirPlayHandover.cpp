@@ -8,6 +8,7 @@ namespace {
 using Answer = EngineOutput::Answer;
 
 constexpr Duration confirmationLimit = 10s;
+constexpr Duration pauseLimit = 2s;
 
 Answer failure(RouteUnavailableReason reason = RouteUnavailableReason::airPlayUnreachable) {
     qCCritical(Log::routeAirPlay, "could not select the AirPlay receiver");
@@ -52,18 +53,40 @@ Task<Answer> AirPlayHandover::run(AirPlayReceiver receiver, int generation) {
         co_return Answer(answer);
     }
 
-    if (before.isPlayable() && !before.route().isNetworkOutput()) {
+    const bool playsOut = state_.isPlaying() && before.isPlayable() && !before.route().isNetworkOutput();
+    if (playsOut) {
         co_await scope_.wait(local_.drain());
-        if (isOvertaken()) {
-            co_return {};
-        }
+    } else if (local_.unheard() > 0ns) {
+        co_await waitForPause();
+    }
+    if (isOvertaken()) {
+        co_return {};
+    }
+    if (!playsOut) {
+        takeBackUnheard();
     }
     local_.buffer().setDiscarding(true);
     local_.releaseDevice();
+    local_.forgetDropped();
     if (!state_.send(&Corvane::setReceiverVolume, state_.snapshot().volume)) {
         qCCritical(Log::routeAirPlay, "receiver did not take the volume; it may stay muted");
     }
     co_return state_.send(&Corvane::releaseOutput) ? Answer() : failure();
+}
+
+Task<> AirPlayHandover::waitForPause() {
+    const Instant deadline = state_.scheduler.now() + pauseLimit;
+    while (state_.isPlaying() && state_.scheduler.now() < deadline) {
+        co_await scope_.sleep(25ms);
+    }
+}
+
+void AirPlayHandover::takeBackUnheard() {
+    const PlaybackSnapshot& now = state_.snapshot();
+    if (const Duration unheard = local_.unheard();
+        unheard > 0ns && now.transport == TransportState::paused && now.position) {
+        state_.send(&Corvane::seek, std::max(*now.position - unheard, 0ns));
+    }
 }
 
 Task<std::optional<AirPlayReceiver>> AirPlayHandover::discoveredReceiver(QString serviceName, Duration limit) {

@@ -8,6 +8,7 @@ namespace larkmoor {
 
 /// Moves playback to a receiver without a gap. The engine opens it but holds the audio back; what was already
 /// delivered plays out locally; only then does the local path fall silent and the receiver start.
+/// Where nothing is playing locally, the engine is moved back by what was delivered instead.
 class AirPlayHandover {
 public:
     AirPlayHandover(CoordinatorState& state, LocalAudio& local, EngineOutput& engineOutput,
@@ -21,6 +22,10 @@ public:
     Task<std::optional<AirPlayReceiver>> discoveredReceiver(QString serviceName, Duration limit);
 
 private:
+    /// An engine that was busy with the receiver may report its pause, and where it was, only afterwards.
+    Task<> waitForPause();
+    void takeBackUnheard();
+
     CoordinatorState& state_;
     LocalAudio& local_;
     EngineOutput& engineOutput_;

@@ -206,11 +206,17 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
         },
         [&](Event::BecameInactive) { setConnection(Connection::Ready{}, TransportState::stopped); },
         [&](Event::Disconnected) { setConnection(Connection::Reconnecting{0}, TransportState::stopped); },
-        [&](Event::Became became) { applyTransport(became.state); },
+        [&](Event::Became became) {
+            if (became.position) {
+                state_.set(&PlaybackSnapshot::position, became.position);
+            }
+            applyTransport(became.state);
+        },
         [&](const Event::TrackChanged& changed) {
             if (!changed.continuous && !changed.resetBeforeDecode) {
                 local_.renderer().flush();
             }
+            local_.forgetDropped();
             state_.update([&](PlaybackSnapshot& snapshot) {
                 snapshot.track = changed.track;
                 snapshot.position = 0ns;
@@ -219,6 +225,7 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
         [&](Event::PositionChanged changed) { state_.set(&PlaybackSnapshot::position, changed.position); },
         [&](Event::Seeked seeked) {
             local_.renderer().flush();
+            local_.forgetDropped();
             state_.set(&PlaybackSnapshot::position, seeked.position);
         },
         [&](Event::VolumeChanged changed) { volume_.followSpotify(changed.volume); },

@@ -11,12 +11,15 @@ constexpr Duration reconnectStep = 200ms;
 constexpr Duration drainLimit = 5s;
 /// What the device itself may still hold once the ring is empty.
 constexpr Duration deviceTail = 250ms;
+/// What the socket, its reader and the device hold besides a full ring.
+constexpr Duration outsideTheRing = 350ms;
 
 } // namespace
 
 LocalAudio::LocalAudio(CoordinatorState& state, CoreAudioDeviceProvider& devices, AudioOutputOpener openOutput,
                        const AudioStreamFormat& format, double bufferedSeconds)
     : state_(state),
+      sampleRate_(format.sampleRate),
       renderer_(format, bufferedSeconds, framesPerBuffer, std::move(openOutput), state.scheduler),
       routeManager_(devices, renderer_, state.scheduler),
       reconnecting_(state.scheduler),
@@ -73,7 +76,9 @@ void LocalAudio::reportFeedFailure() {
 }
 
 void LocalAudio::play() {
-    std::ignore = renderer_.play();
+    if (renderer_.play()) {
+        forgetDropped();
+    }
 }
 
 void LocalAudio::adopt(const AudioStreamFormat& format) {
@@ -82,12 +87,20 @@ void LocalAudio::adopt(const AudioStreamFormat& format) {
 
 void LocalAudio::silence() {
     renderer_.pause();
+    droppedFrames_ += buffer().metrics().bufferedFrames;
     renderer_.flush();
 }
 
 void LocalAudio::releaseDevice() {
+    droppedFrames_ += buffer().metrics().bufferedFrames;
     renderer_.deactivate();
     routeManager_.reset();
+}
+
+Duration LocalAudio::unheard() const {
+    const auto frames = static_cast<double>(droppedFrames_ + renderer_.diagnostics().bufferedFrames);
+    const std::chrono::duration<double> length(frames / sampleRate_);
+    return frames > 0 ? std::chrono::ceil<Duration>(length) + outsideTheRing : 0ns;
 }
 
 Task<> LocalAudio::drain() {

@@ -33,18 +33,25 @@ public:
     /// Finishes once what is buffered has been heard, or has had its time.
     Task<> drain();
 
+    /// At most how far a paused engine is ahead of the listener, by audio that waits here or was dropped unheard.
+    Duration unheard() const;
+    /// What was dropped no longer leads up to the engine's position.
+    void forgetDropped() { droppedFrames_ = 0; }
+
 private:
     bool startChannel();
     Task<> reconnectFeed();
     void reportFeedFailure();
 
     CoordinatorState& state_;
+    const double sampleRate_;
     NativeAudioRenderer renderer_;
     OutputRouteManager routeManager_;
     Mailbox mailbox_;
     std::unique_ptr<AudioChannel> channel_;
     /// Counts channels, so that the late news of one's end cannot close its successor.
     int channelNumber_ = 0;
+    std::int64_t droppedFrames_ = 0;
     TaskScope reconnecting_;
     TaskScope draining_;
 };

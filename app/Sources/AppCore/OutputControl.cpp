@@ -140,13 +140,11 @@ Task<bool> OutputControl::selectAirPlay(AirPlayReceiver receiver) {
     }
     const RouteState before = state_.snapshot().route;
     const bool wasPlaying = state_.isPlaying() || resumesAfterSwitch_;
-    // Between two receivers, or before one is claimed, nothing plays the engine's audio: it would be lost.
-    if (state_.isPlaying() && before.isUsable() && before.route().isNetworkOutput()) {
+    // Between two receivers, or without a working output, nothing plays the engine's audio: it would be lost.
+    const bool leavesReceiver = before.isUsable() && before.route().isNetworkOutput();
+    if (state_.isPlaying() && (leavesReceiver || (!before.isPlayable() && local_.buffer().hasData()))) {
         state_.send(&Corvane::pause);
         resumesAfterSwitch_ = true;
-    }
-    if (before.isStandby()) {
-        local_.buffer().flush();
     }
 
     isHandingOver_ = true;

@@ -31,6 +31,7 @@ struct CorvaneEventCases {
 
     struct Became {
         TransportState state;
+        std::optional<Duration> position = std::nullopt;
         bool operator==(const Became&) const = default;
     };
     struct TrackChanged {

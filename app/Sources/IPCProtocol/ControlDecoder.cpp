@@ -143,10 +143,10 @@ Reading spotifyEvent(const QString& type, const PayloadBox& payload) {
 
 Reading playerEvent(const QString& type, const PayloadBox& payload) {
     if (type == u"player.playing") {
-        return Event::Transport{TransportState::playing};
+        return Event::Transport{TransportState::playing, milliseconds(payload[u"position_ms"])};
     }
     if (type == u"player.paused") {
-        return Event::Transport{TransportState::paused};
+        return Event::Transport{TransportState::paused, milliseconds(payload[u"position_ms"])};
     }
     if (type == u"player.stopped") {
         return Event::Transport{TransportState::stopped};

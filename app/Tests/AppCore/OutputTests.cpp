@@ -32,6 +32,20 @@ TEST_F(CoordinatorTest, AReceiverIsReleasedOnlyAfterTheLocalAudioHasPlayedOut) {
     EXPECT_TRUE(isSounding && buffersAudio());
 }
 
+TEST_F(CoordinatorTest, AudioThatNothingPlayedIsTakenBackOnceTheEngineSaysWhereItPaused) {
+    start();
+    become(playing);
+    ASSERT_TRUE(buffersAudio());
+    coordinator.selectRoute(kitchen);
+    confirm(kitchen);
+    clock.advance(1s);
+    EXPECT_THAT(commands(), ElementsAre("pause", "hold kitchen"));
+
+    report(Event::Became{paused, 30s});
+    clock.advance(25ms);
+    EXPECT_THAT(commands(), ElementsAre("seek 29", "volume 0.25", "release", "play"));
+}
+
 TEST_F(CoordinatorTest, NoFailedSelectionLeavesTheOldDeviceSounding) {
     playOnDesk();
     const std::pair<std::function<void()>, Reason> failures[] = {

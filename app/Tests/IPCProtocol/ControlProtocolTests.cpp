@@ -61,6 +61,7 @@ TEST(ControlDecoder, ReadsEveryEventAndFillsInTheOptional) {
         {"spotify.auth_required", R"({"verification_url": "https://a/b"})", Event::AuthRequired{QUrl("https://a/b")}},
         {"player.playing", "7", Event::Transport{TransportState::playing}},
         {"player.paused", "null", Event::Transport{TransportState::paused}},
+        {"player.paused", R"({"position_ms": 1500})", Event::Transport{TransportState::paused, 1500ms}},
         {"player.stopped", "null", Event::Transport{TransportState::stopped}},
         {"player.seeked", R"({"position_ms": 1500.0})", Event::Seeked{1500ms}},
         {"player.position_changed", R"({"position_ms": 4294967295})", Event::PositionChanged{4'294'967'295ms}},
