@@ -1,0 +1,303 @@
+"""Both programs together, judged by what the outputs really played. All times are places in the music."""
+
+import os
+import re
+import signal
+
+import pytest
+
+from harness import wait_for
+from harness.listening import RATE, Listener
+
+LENGTHS = {"Dawn": 90, "Dusk": 30}
+CODE = "4821"
+# How far a switch that cannot be seamless may miss the place where the music stopped.
+SLIP = 0.5
+EXACT = 0.002
+
+
+class Evening:
+    """A household with two tracks on the phone and a recorder on each local output."""
+
+    def __init__(self, household):
+        self.household, self.phone = household, household.spotify.connect
+        self.tracks = [household.spotify.catalogue.add(*track) for track in LENGTHS.items()]
+        self.music = {track.name: track.pcm() for track in self.tracks}
+        self.listener = Listener(self.music)
+        self.speakers, self.headphones = map(household.sound.record, ("speakers", "headphones"))
+
+    def start(self, output):
+        """At full volume, at which the samples reach the output as they are."""
+        self.app = self.household.launch_signed_in()
+        self.choose(output)
+        self.app.drag("Larkmoor volume", 0.5, 1.02)
+        wait_for(lambda: self.household.setting("preferredVolume") == 1, "full volume")
+        return self.app
+
+    def restart(self):
+        assert self.app.stop() == 0
+        wait_for(lambda: self.household.spotify.dealer.connections[-1].ended, "the device to go")
+        self.app = self.household.launch()
+        self.app.open_popover()
+        return self.app
+
+    def choose(self, output):
+        self.app.pick_output(output)
+        self.app.wait_for_output(output)
+
+    def transfer(self, at=0):
+        """Paused first, as a phone that plays has moved on by the time the device hears of it."""
+        assert self.phone.transfer([track.uri for track in self.tracks], position_ms=at * 1000, paused=True)
+        self.phone.state(track=self.tracks[0].uri, paused=True, buffering=False)
+        assert self.phone.command("resume")
+
+    def pause(self):
+        self.app.click("Pause")
+        self.app.find("Play")
+
+    def heard(self, output):
+        """What a recording holds, or what a receiver has played in all its sessions."""
+        pcm = output.pcm if output in (self.speakers, self.headphones) else b"".join(
+            session.playout.heard() for session in output.sessions if session.playout)
+        return self.listener.stretches(pcm)
+
+    def hear(self, output, count=1, beyond=0):
+        """Waits for a second of the stretch with that number, and past that place, and returns all of them."""
+
+        def enough():
+            heard = self.heard(output)
+            assert len(heard) <= count and all(each.track for each in heard), heard
+            return len(heard) == count and heard[-1].length > 1 and heard[-1].stop > beyond + 1 and heard
+
+        try:
+            return wait_for(enough, "music", timeout=40, interval=0.3)
+        except TimeoutError:
+            raise TimeoutError(f"waited for stretch {count} beyond {beyond}; heard {self.heard(output)}") from None
+
+    def silence(self, recording):
+        """Waits until the sink plays nothing, and returns what it has played."""
+
+        def silent():
+            recording.advance(0.5)
+            return not any(recording.pcm[-RATE * 2:])
+
+        wait_for(silent, "silence")
+        return self.heard(recording)
+
+
+@pytest.fixture
+def evening(household):
+    """No test chooses the system's default output, so it must stay silent."""
+    evening = Evening(household)
+    yield evening
+    assert not any(evening.speakers.pcm)
+
+
+def begins(stretch, track, at):
+    return stretch.track == track and stretch.start == pytest.approx(at, abs=EXACT)
+
+
+def test_from_the_first_run_to_quit(evening, household):
+    app = evening.app = household.launch()
+    app.open_popover()
+    app.click("Connect Spotify")
+    app.find("Spotify connected")
+    app.pick_output("Big Headphones")
+    app.click("Done")
+    app.drag("Larkmoor volume", 0.5, 1.02)
+    wait_for(lambda: household.setting("preferredVolume") == 1, "full volume")
+    headphones = evening.headphones
+
+    evening.transfer(at=5)
+    evening.hear(headphones)
+    app.find(re.compile("Dawn"))
+    evening.pause()
+    [before] = evening.silence(headphones)
+    app.click("Play")
+    [unbroken] = evening.hear(headphones, beyond=before.stop + 2)
+    assert begins(unbroken, "Dawn", 5)
+
+    assert evening.phone.seek(50_000)
+    assert begins(evening.hear(headphones, 2)[-1], "Dawn", 50)
+    app.click("Playback position", across=0.25)
+    assert evening.hear(headphones, 3)[-1].start == pytest.approx(LENGTHS["Dawn"] / 4, abs=1)
+    app.click("Next track")
+    assert begins(evening.hear(headphones, 4)[-1], "Dusk", 0)
+    app.find(re.compile("Dusk"))
+
+    [engine] = app.engines
+    app.click("More")
+    app.click("Quit Larkmoor")
+    assert app.process.wait(30) == 0
+    assert not os.path.exists(f"/proc/{engine}")
+    assert len(evening.silence(headphones)) == 4
+    wait_for(lambda: household.spotify.dealer.connections[-1].ended, "the device to go")
+
+
+def test_tracks_join_without_a_seam_and_the_last_is_heard_to_its_end(evening):
+    evening.start("Big Headphones")
+    evening.transfer(at=87)
+    first, second = evening.hear(evening.headphones, 2)
+    assert begins(first, "Dawn", 87) and first.stop == LENGTHS["Dawn"] and begins(second, "Dusk", 0)
+
+    assert evening.phone.seek(27_000)
+    evening.phone.state(paused=True)
+    *_, ending = evening.silence(evening.headphones)
+    assert begins(ending, "Dusk", 27) and ending.stop == LENGTHS["Dusk"]
+
+
+def test_playback_moves_to_a_receiver_and_back_without_loss(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    evening.start("Big Headphones")
+    evening.transfer()
+    evening.hear(evening.headphones)
+
+    evening.choose("Kitchen")
+    [there] = evening.hear(kitchen)
+    [here] = evening.silence(evening.headphones)
+    assert begins(there, "Dawn", here.stop)
+    assert kitchen.session.volumes[-1] == 0
+
+    evening.choose("Big Headphones")
+    _, back = evening.hear(evening.headphones, 2)
+    wait_for(lambda: kitchen.session.torn_down, "the receiver to be let go")
+    [there] = evening.heard(kitchen)
+    assert 0 <= back.start - there.stop < SLIP
+
+
+def test_switching_while_paused_goes_on_where_the_music_stopped(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    app = evening.start("Big Headphones")
+    evening.transfer(at=10)
+    evening.hear(evening.headphones)
+    evening.pause()
+    [here] = evening.silence(evening.headphones)
+
+    evening.choose("Kitchen")
+    assert not evening.heard(kitchen)
+    app.click("Play")
+    [there] = evening.hear(kitchen)
+    assert here.stop - SLIP < there.start <= here.stop
+
+    evening.pause()
+    wait_for(lambda: not kitchen.session.playout.playing, "the receiver to pause")
+    evening.choose("Big Headphones")
+    wait_for(lambda: kitchen.session.torn_down, "the receiver to be let go")
+    assert evening.silence(evening.headphones) == [here]
+    app.click("Play")
+    _, back = evening.hear(evening.headphones, 2)
+    assert back.start == pytest.approx(evening.heard(kitchen)[-1].stop, abs=SLIP)
+
+
+def test_a_receiver_that_asks_for_a_code_plays_on_once_paired_and_does_not_ask_again(evening, household):
+    television = household.add_receiver("Television", code=CODE)
+    app = evening.start("Big Headphones")
+    evening.transfer(at=10)
+    evening.hear(evening.headphones)
+
+    app.pick_output("Television")
+    app.find("Pairing code", focused=True)
+    [here] = evening.silence(evening.headphones)
+    app.type(CODE)
+    app.press("Return")
+    [there] = evening.hear(television)
+    assert here.stop - SLIP < there.start <= here.stop
+
+    evening.restart()
+    evening.transfer(at=70)
+    assert evening.hear(television, 2)[-1].start == pytest.approx(70, abs=SLIP)
+    assert evening.heard(evening.headphones) == [here]
+
+
+def test_a_remembered_receiver_stays_free_until_spotify_plays_and_then_misses_nothing(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    evening.start("Kitchen")
+    kitchen.session.report_volume(-12)
+    wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.6), "the receiver's volume")
+
+    app = evening.restart()
+    app.process.wait_for_log("restored on standby")
+    evening.phone.listed()
+    assert len(kitchen.sessions) == 1
+    assert evening.phone.play([track.uri for track in evening.tracks])
+    [first] = evening.hear(kitchen)
+    assert begins(first, "Dawn", 0)
+    assert kitchen.session.volumes[-1] == pytest.approx(-12)
+
+    assert evening.phone.seek(50_000)
+    assert begins(evening.hear(kitchen, 2)[-1], "Dawn", 50)
+    app.click("Next track")
+    assert begins(evening.hear(kitchen, 3)[-1], "Dusk", 0)
+
+
+@pytest.mark.parametrize("name", ["Big Headphones", "Kitchen"])
+def test_after_the_engine_is_killed_the_next_play_is_heard(evening, household, name):
+    output = household.add_receiver(name) if name == "Kitchen" else evening.headphones
+    app = evening.start(name)
+    evening.transfer()
+    evening.hear(output)
+
+    connection = evening.phone.listed()
+    [engine] = app.engines
+    os.kill(engine, signal.SIGKILL)
+    wait_for(lambda: connection.ended, "the device to go")
+    if name == "Kitchen":
+        wait_for(lambda: not output.session.playout.playing, "the receiver to stop")
+    assert evening.phone.play([evening.tracks[1].uri])
+    assert begins(evening.hear(output, 2)[-1], "Dusk", 0)
+
+
+def test_a_lost_receiver_is_won_back_and_plays_on_by_itself(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    app = evening.start("Kitchen")
+    evening.transfer(at=10)
+    evening.hear(kitchen)
+
+    kitchen.refuse["SETUP stage 1"] = 503
+    kitchen.hang_up()
+    wait_for(lambda: kitchen.steps.count("SETUP stage 1") > 1, "an attempt that fails")
+    app.find(re.compile("Reconnecting"))
+    kitchen.refuse.clear()
+    wait_for(lambda: kitchen.session is not kitchen.sessions[0] and kitchen.session.playout, "a new session", 40)
+
+    def goes_on():
+        return [each for each in evening.listener.stretches(kitchen.session.playout.heard()) if each.length > 1]
+
+    [after] = wait_for(goes_on, "music", interval=0.3)
+    [before] = evening.listener.stretches(kitchen.sessions[0].playout.heard())
+    assert after.start == pytest.approx(before.stop, abs=SLIP)
+    app.wait_for_output("Kitchen")
+    assert not any(evening.headphones.pcm)
+
+
+def test_unplugged_headphones_play_on_when_they_return_and_nothing_stands_in(evening, household):
+    app = evening.start("Big Headphones")
+    evening.transfer()
+    evening.hear(evening.headphones)
+
+    evening.headphones.process.stop()
+    household.sound.remove_sink("headphones")
+    app.find(re.compile("Reconnecting"))
+    household.sound.add_sink("headphones", "Big Headphones")
+    evening.headphones = household.sound.record("headphones")
+    evening.hear(evening.headphones)
+    app.wait_for_output("Big Headphones")
+
+
+def test_a_restart_remembers_output_and_volume_and_signing_out_ends_the_music(evening, household):
+    app = evening.start("Big Headphones")
+    app.click("Larkmoor volume", across=0.75)
+    level = wait_for(lambda: (stored := household.setting("preferredVolume")) < 1 and stored, "the lower volume")
+    evening.listener = Listener(evening.music, gain=10 ** ((level - 1) * 30 / 20))
+
+    app = evening.restart()
+    app.wait_for_output("Big Headphones")
+    evening.transfer(at=20)
+    [heard] = evening.hear(evening.headphones)
+    assert begins(heard, "Dawn", 20)
+
+    app.open_settings("Spotify")
+    app.click("Sign Out")
+    wait_for(lambda: not any(household.credentials.glob("*")), "the credentials to go")
+    assert len(evening.silence(evening.headphones)) == 1
+    app.find("Not signed in")
