@@ -102,8 +102,9 @@ class Panel:
         self.process = sandbox.start("trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel",
                                      "--width", "320", "--height", self.HEIGHT, "--padding", "4",
                                      "--transparent", "true", "--alpha", "0", "--tint", colour)
-        wait_for(lambda: sandbox.run("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).stdout,
-                 "the panel")
+        # It ends at once on a screen that already has a tray.
+        wait_for(lambda: sandbox.run("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).stdout
+                 or self.process.poll() is not None, "the panel")
 
     def stop(self):
         self.process.stop()

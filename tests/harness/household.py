@@ -20,18 +20,22 @@ class Household:
     """A computer on which Larkmoor has never run. It ends with the sandbox.
 
     Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
+    A display or a sound server that the sandbox already has is used as it is; `display` or `sound` is then None.
     """
 
     def __init__(self, sandbox, screen="1280x800"):
         self.sandbox = sandbox
         self.session_bus, self.system_bus = Bus(sandbox, "session"), Bus(sandbox, "system")
-        self.display = Display(sandbox, screen)
-        self.window_manager = WindowManager(sandbox)
+        self.display = self.window_manager = self.accessibility = self.sound = None
+        if "DISPLAY" not in sandbox.env:
+            self.display = Display(sandbox, screen)
+            self.window_manager = WindowManager(sandbox)
+            self.accessibility = Accessibility(sandbox, self.session_bus)
         self.panel = Panel(sandbox)
-        self.accessibility = Accessibility(sandbox, self.session_bus)
         self.keyring = Keyring(sandbox, self.session_bus)
         self.avahi = Avahi(sandbox, self.system_bus)
-        self.sound = SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
+        if "PULSE_SERVER" not in sandbox.env:
+            self.sound = SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
         self.spotify = sandbox.enter_context(SpotifyService(sandbox.folder("spotify")))
         sandbox.env.update(self.spotify.env)
         self.speakers = Speakers(sandbox)

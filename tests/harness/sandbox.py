@@ -40,10 +40,11 @@ class Sandbox(contextlib.ExitStack):
     """A temporary home with its own processes, all ended on exit.
 
     When `private`, the calling thread, and every thread and process it starts, also gets a network
-    of its own (loopback only) and an empty /run. Daemons add what their clients need to `env`.
+    of its own (loopback only) and a /run without anything but the files to `keep`. Daemons add what their
+    clients need to `env`.
     """
 
-    def __init__(self, private=True):
+    def __init__(self, private=True, keep=()):
         super().__init__()
         # A short path: Unix socket addresses hold 108 bytes.
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="larkmoor-", dir="/tmp"))
@@ -59,16 +60,23 @@ class Sandbox(contextlib.ExitStack):
         }
         self._hosts = 0
         if private:
-            self._isolate()
+            self._isolate(keep)
 
-    def _isolate(self):
+    def _isolate(self, keep):
         self.enter_context(_returning_to("net"))
         self.enter_context(_returning_to("mnt"))
         _checked(_libc.unshare(_CLONE_NEWNET | _CLONE_NEWNS))
         self.run("mount", "--make-rprivate", "/")
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        kept = {pathlib.Path(path): os.open(path, os.O_PATH) for path in keep if os.path.exists(path)}
         for folder in ("/run", "/tmp/.X11-unix"):
             self.run("mount", "-t", "tmpfs", "tmpfs", folder)
+        for path, handle in kept.items():
+            if not path.exists():
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.touch()
+                self.run("mount", "--no-canonicalize", "--bind", f"/proc/self/fd/{handle}", path, pass_fds=[handle])
+            os.close(handle)
         self.run("ip", "link", "set", "lo", "up")
 
     def folder(self, name):

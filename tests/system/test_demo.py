@@ -1,0 +1,49 @@
+"""What `scripts/run --demo` starts."""
+
+import pathlib
+import re
+import signal
+import subprocess
+import sys
+import wave
+
+import numpy
+
+from harness import BUILD, ROOT, wait_for
+from harness.desktop import Panel, WindowManager
+
+
+def start_demo(sandbox):
+    return sandbox.start(sys.executable, "-B", "-m", "demo", sandbox.root / "saved", name="demo", stdin=subprocess.PIPE,
+                         bufsize=0, env={"PYTHONPATH": str(ROOT / "tests"), "LARKMOOR_BUILD": str(BUILD)})
+
+
+def test_without_a_desktop_it_leaves_a_screenshot_and_a_recording_and_nothing_else(sandbox):
+    demo = start_demo(sandbox)
+    demo.wait_for_log("your Spotify phone", timeout=150)
+    demo.stdin.write(b"play 3\npause\n")
+    demo.wait_for_log("Done.\nDone.\n")
+    wait_for(lambda: demo.stdin.write(b"status\n") and "Paused on Larkmoor: Curlew" in demo.log, "the status",
+             interval=0.2)
+    children = sandbox.run("pgrep", "-P", demo.pid).stdout.split()
+    home = re.search(rb"\0HOME=([^\0]+)", pathlib.Path(f"/proc/{children[0]}/environ").read_bytes())[1].decode()
+
+    demo.send_signal(signal.SIGINT)
+    assert demo.wait(60) == 0
+    assert not [path for path in (home, *(f"/proc/{pid}" for pid in children)) if pathlib.Path(path).exists()]
+    saved = sandbox.root / "saved"
+    assert sorted(path.name for path in saved.iterdir()) == ["headphones.wav", "screenshot.png"]
+    with wave.open(str(saved / "headphones.wav")) as recording:
+        assert numpy.frombuffer(recording.readframes(2 * 44100), "<i2").std() > 500
+
+
+def test_it_uses_the_display_and_the_sound_server_that_are_there(sandbox, display, sound_server):
+    WindowManager(sandbox)
+    Panel(sandbox)
+    demo = start_demo(sandbox)
+    demo.wait_for_log("Using your sound server.\nUsing your display.", timeout=150)
+    wait_for(lambda: '"Larkmoor"' in sandbox.run("xwininfo", "-root", "-tree").stdout, "the icon")
+    wait_for(lambda: "Larkmoor" in sound_server.pactl("list", "clients"), "the application at the sound server")
+    demo.stdin.write(b"play\nquit\n")
+    assert demo.wait(60) == 0
+    assert "Larkmoor is not under Devices" in demo.log
