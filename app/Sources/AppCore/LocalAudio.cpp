@@ -14,6 +14,17 @@ constexpr Duration deviceTail = 250ms;
 /// What the socket, its reader and the device hold besides a full ring.
 constexpr Duration outsideTheRing = 350ms;
 
+/// A look at the ring beforehand would miss what the engine puts there in the meantime, which may be seconds.
+std::int64_t framesFlushedBy(const PCMRingBuffer& ring, const std::function<void()>& action) {
+    const auto flushedSoFar = [&] {
+        const PCMRingBuffer::Metrics now = ring.metrics();
+        return now.framesWritten - now.framesRead - now.bufferedFrames;
+    };
+    const std::int64_t before = flushedSoFar();
+    action();
+    return flushedSoFar() - before;
+}
+
 } // namespace
 
 LocalAudio::LocalAudio(CoordinatorState& state, CoreAudioDeviceProvider& devices, AudioOutputOpener openOutput,
@@ -87,13 +98,11 @@ void LocalAudio::adopt(const AudioStreamFormat& format) {
 
 void LocalAudio::silence() {
     renderer_.pause();
-    droppedFrames_ += buffer().metrics().bufferedFrames;
-    renderer_.flush();
+    droppedFrames_ += framesFlushedBy(buffer(), [this] { renderer_.flush(); });
 }
 
 void LocalAudio::releaseDevice() {
-    droppedFrames_ += buffer().metrics().bufferedFrames;
-    renderer_.deactivate();
+    droppedFrames_ += framesFlushedBy(buffer(), [this] { renderer_.deactivate(); });
     routeManager_.reset();
 }
 
