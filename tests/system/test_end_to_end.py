@@ -165,6 +165,19 @@ def test_playback_moves_to_a_receiver_and_back_without_loss(evening, household):
     assert 0 <= back.start - there.stop < SLIP
 
 
+def test_playback_moves_from_one_receiver_to_another(evening, household):
+    kitchen, study = household.add_receiver("Kitchen"), household.add_receiver("Study")
+    evening.start("Kitchen")
+    evening.transfer(at=10)
+    evening.hear(kitchen)
+
+    evening.choose("Study")
+    [after] = evening.hear(study)
+    [before] = evening.heard(kitchen)
+    assert kitchen.session.torn_down and begins(before, "Dawn", 10)
+    assert after.start == pytest.approx(before.stop, abs=SLIP)
+
+
 def test_switching_while_paused_goes_on_where_the_music_stopped(evening, household):
     kitchen = household.add_receiver("Kitchen")
     app = evening.start("Big Headphones")
