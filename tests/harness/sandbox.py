@@ -69,7 +69,8 @@ class Sandbox(contextlib.ExitStack):
         self.run("mount", "--make-rprivate", "/")
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
         kept = {pathlib.Path(path): os.open(path, os.O_PATH) for path in keep if os.path.exists(path)}
-        for folder in ("/run", "/tmp/.X11-unix"):
+        # The X servers of all sandboxes have the same number, so they would compile their keymaps into one file.
+        for folder in filter(os.path.isdir, ("/run", "/tmp/.X11-unix", "/var/lib/xkb")):
             self.run("mount", "-t", "tmpfs", "tmpfs", folder)
         for path, handle in kept.items():
             if not path.exists():

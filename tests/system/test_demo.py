@@ -14,8 +14,12 @@ from harness.desktop import Panel, WindowManager
 
 
 def start_demo(sandbox):
-    return sandbox.start(sys.executable, "-B", "-m", "demo", sandbox.root / "saved", name="demo", stdin=subprocess.PIPE,
+    demo = sandbox.start(sys.executable, "-B", "-m", "demo", sandbox.root / "saved", name="demo", stdin=subprocess.PIPE,
                          bufsize=0, env={"PYTHONPATH": str(ROOT / "tests"), "LARKMOOR_BUILD": str(BUILD)})
+    # Only the demo can end its daemons, so it is given the time to.
+    sandbox.callback(demo.wait, 60)
+    sandbox.callback(demo.terminate)
+    return demo
 
 
 def test_without_a_desktop_it_leaves_a_screenshot_and_a_recording_and_nothing_else(sandbox):
