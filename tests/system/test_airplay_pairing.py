@@ -152,6 +152,10 @@ def test_without_a_secret_service_only_transient_pairing_works(request, sandbox,
     terminal.probe()
 
 
+def test_a_shown_code_expires(sandbox, receiver):
+    sandbox.run_gtest("pairing_flow_tests", env={"RECEIVER": receiver.address})
+
+
 def test_the_application_pairs_through_the_control_channel(sandbox, keyring, receiver):
     target = {"host": receiver.address, "name": "Küche"}
     engine = Engine(sandbox, session=False)

@@ -1,6 +1,5 @@
 """Each setting of the real application, changed with real clicks and keys, and what it then does."""
 
-import pathlib
 import re
 
 from harness import wait_for
@@ -40,10 +39,11 @@ def test_the_name_and_verbose_logging_reach_the_next_engine(household):
     app.click("Advanced")
     app.click("Verbose logging")
     app.find("Verbose logging", checked=True)
+    assert " DEBUG " not in app.process.log
     app.click("Restart Audio Engine")
     household.spotify.connect.state(name="-Study")
     (engine,) = app.engines
-    assert b"CORVANE_LOG=debug" in pathlib.Path(f"/proc/{engine}/environ").read_bytes()
+    app.process.wait_for_log("helper: .* DEBUG ")
 
     app.click("Spotify")
     app.find("Ready · visible in Spotify as -Study")

@@ -1,6 +1,7 @@
 #include "AppCore/EngineFactory.h"
 
 #include "Corvane/CastoraSupervisor.h"
+#include "Diagnostics/Log.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +23,8 @@ EngineFactory bundledHelperEngine(Scheduler& scheduler) {
         if (!location) {
             return std::unexpected(location.error());
         }
+        // The engine's ordinary lines are passed on at debug level, which is hidden unless asked for.
+        QLoggingCategory::setFilterRules(verbose ? QString(Log::helperLifecycle().categoryName()) + ".debug=true" : "");
         return std::make_unique<CastoraSupervisor>(CastoraSupervisor::Options{.location = *location,
                                                                               .cacheDirectory = credentialFolder,
                                                                               .deviceName = deviceName,

@@ -40,7 +40,8 @@ struct LarkmoorApp {
     UpdateController updates{Product::shortVersion, httpsUpdateFeed(configuredUpdateFeedAddress()), defaults,
                              scheduler};
     CoreAudioDeviceProvider devices{makePulseAudioHardware()};
-    AirPlayBrowser browser{std::make_unique<AvahiDiscovery>(), scheduler};
+    Directions directions = linuxDirections();
+    AirPlayBrowser browser{std::make_unique<AvahiDiscovery>(), scheduler, directions};
     SystemPowerObserver power;
     NetworkPathObserver network;
     VolumeKeyMonitor volumeKeys;
@@ -49,7 +50,6 @@ struct LarkmoorApp {
                                {}};
 
     AutostartEntry loginItem{Product::identifier, QCoreApplication::applicationFilePath()};
-    Directions directions = linuxDirections();
     PortalTheme theme;
     TrayIcon trayIcon{theme, scheduler};
     DesktopWorkspace workspace;

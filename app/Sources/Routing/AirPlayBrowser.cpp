@@ -15,8 +15,8 @@ constexpr Duration resolveBudget = 5s;
 
 } // namespace
 
-AirPlayBrowser::AirPlayBrowser(std::unique_ptr<ServiceDiscovery> discovery, Scheduler& scheduler)
-    : discovery_(std::move(discovery)), scheduler_(scheduler), scope_(scheduler) {}
+AirPlayBrowser::AirPlayBrowser(std::unique_ptr<ServiceDiscovery> discovery, Scheduler& scheduler, Directions directions)
+    : discovery_(std::move(discovery)), scheduler_(scheduler), directions_(std::move(directions)), scope_(scheduler) {}
 
 void AirPlayBrowser::start() {
     if (browsing_) {
@@ -25,9 +25,7 @@ void AirPlayBrowser::start() {
     browsing_ = discovery_->browse(serviceType, [this](const auto& results) { apply(results); });
     silenceWarning_ = scheduler_.after(silenceLimit, [this] {
         if (!sawResults_) {
-            qCCritical(Log::routeAirPlay,
-                       "no Bonjour results after 5s. If receivers are visible to `dns-sd -B _airplay._tcp`, this app "
-                       "lacks Local Network access: System Settings > Privacy & Security > Local Network.");
+            qCCritical(Log::routeAirPlay, "no Bonjour results after 5s. %s", qUtf8Printable(directions_.noReceivers));
         }
     });
 }
@@ -82,9 +80,8 @@ Task<std::expected<QString, AudioRouteError>> AirPlayBrowser::resolve(AirPlayRec
     const ResolveOutcome outcome = co_await resolveHost(receiver.serviceName);
     if (outcome.kind == ResolveOutcome::Kind::localNetworkDenied) {
         qCCritical(Log::routeAirPlay,
-                   "macOS is withholding Local Network access, so %s cannot be dialled however healthy it is: "
-                   "System Settings > Privacy & Security > Local Network.",
-                   qUtf8Printable(receiver.name));
+                   "macOS is withholding Local Network access, so %s cannot be dialled however healthy it is: %s",
+                   qUtf8Printable(receiver.name), qUtf8Printable(directions_.localNetworkDenied));
         co_return Failure(AudioRouteError::LocalNetworkDenied{receiver.name});
     }
     if (outcome.kind == ResolveOutcome::Kind::unreachable) {

@@ -3,6 +3,7 @@
 #include "Async/Broadcaster.h"
 #include "Async/TaskScope.h"
 #include "Contracts/AirPlayDiscovering.h"
+#include "Platform/Directions.h"
 #include "Platform/ServiceDiscovery.h"
 
 namespace larkmoor {
@@ -10,7 +11,7 @@ namespace larkmoor {
 /// Lists the receivers that can be chosen, a group as its leader alone, and finds their addresses.
 class AirPlayBrowser final : public AirPlayDiscovering {
 public:
-    AirPlayBrowser(std::unique_ptr<ServiceDiscovery> discovery, Scheduler& scheduler);
+    AirPlayBrowser(std::unique_ptr<ServiceDiscovery> discovery, Scheduler& scheduler, Directions directions = {});
 
     Stream<std::vector<AirPlayReceiver>>& receivers() override { return receivers_; }
     void start() override;
@@ -27,6 +28,7 @@ private:
 
     const std::unique_ptr<ServiceDiscovery> discovery_;
     Scheduler& scheduler_;
+    const Directions directions_;
     Broadcaster<std::vector<AirPlayReceiver>> receivers_;
     QMap<QString, QStringList> members_;
     bool sawResults_ = false;
