@@ -1,0 +1,79 @@
+#include "LarkmoorApp/AppModel.h"
+
+#include "AppCore/CoordinatorFixture.h"
+#include "Async/Broadcaster.h"
+#include "Contracts/UpdateService.h"
+#include "Platform/Linux/LinuxDirections.h"
+#include "Platform/LoginItem.h"
+
+namespace larkmoor {
+namespace {
+
+struct NoUpdates final : UpdateService {
+    UpdateStatus status() const override { return statuses.current(); }
+    Stream<UpdateStatus>& statusUpdates() override { return statuses; }
+    void start() override {}
+    void checkNow() override {}
+    void setAutomaticChecks(bool /*enabled*/) override {}
+
+    Broadcaster<UpdateStatus> statuses;
+};
+
+struct NoLoginItem final : LoginItem {
+    bool isEnabled() const override { return false; }
+    bool setEnabled(bool /*enabled*/) override { return false; }
+};
+
+struct AppModelTest : CoordinatorTest {
+    void launch() {
+        await(model.bootstrap());
+        feed.accept();
+        report(Event::Registered{true});
+        commands();
+    }
+
+    NoUpdates updates;
+    NoLoginItem loginItem;
+    Directions directions = linuxDirections();
+    AppModel model{{clock, settings, coordinator, updates, loginItem, directions}};
+};
+
+TEST_F(AppModelTest, StartingFinishesWithoutAnEngine) {
+    engine.isMissing = true;
+    await(model.bootstrap());
+    EXPECT_THAT(log.lines(), testing::Contains("error: coordinator failed to start").Times(1));
+}
+
+TEST_F(AppModelTest, RetryAsksAgainForTheOutputThatWasLost) {
+    launch();
+    model.retryRoute();
+    EXPECT_EQ(route(), RouteState::Idle{});
+
+    model.selectRoute(kitchen);
+    refuse(kitchen, Reason::airPlayAccessRestricted);
+    ASSERT_TRUE(route().is<RouteState::Unavailable>());
+    model.retryRoute();
+    confirm(kitchen);
+    EXPECT_EQ(route(), RouteState::Ready{kitchen});
+    EXPECT_EQ(model.settingsInputs().settings.preferredOutputName, "Kitchen");
+}
+
+TEST_F(AppModelTest, DiagnosticsAreRefreshedOnlyWhileWanted) {
+    launch();
+    const auto routeRowASecondLater = [&] {
+        clock.advance(1s);
+        return model.diagnostics().rows.at(4).value;
+    };
+    model.beginDiagnostics();
+    model.beginDiagnostics();
+    model.selectRoute(kitchen);
+    confirm(kitchen);
+    EXPECT_EQ(routeRowASecondLater(), "airplay · Kitchen");
+
+    model.endDiagnostics();
+    model.selectRoute(study);
+    EXPECT_EQ(routeRowASecondLater(), "airplay · Kitchen");
+}
+
+} // namespace
+} // namespace larkmoor
