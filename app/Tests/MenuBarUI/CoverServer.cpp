@@ -35,6 +35,9 @@ void CoverServer::answer(QTcpSocket& client) {
         return;
     }
     requests_.append(client.readAll().split(' ').at(1));
+    if (requests_.last() == "/stalled") {
+        return;
+    }
     // The connection stays open: Qt repeats a request when it notices the close before the answer.
     const QByteArray body = requests_.last() == "/cover" ? picture_ : QByteArray();
     const QByteArray status = body.isEmpty() ? "404 Not Found" : "200 OK";

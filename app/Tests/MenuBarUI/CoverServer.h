@@ -5,7 +5,7 @@
 
 namespace larkmoor {
 
-/// Serves one album cover over HTTP on the loopback interface, and 404 for anything else.
+/// Serves one album cover over HTTP on the loopback interface, nothing for "/stalled", and 404 for the rest.
 class CoverServer {
 public:
     CoverServer();

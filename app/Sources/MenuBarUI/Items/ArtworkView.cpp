@@ -57,7 +57,10 @@ void ArtworkView::load() {
     if (requested_.scheme() != u"https" && requested_.scheme() != u"http") {
         return;
     }
-    reply_.reset(qmlEngine(this)->networkAccessManager()->get(QNetworkRequest(requested_)));
+    QNetworkRequest request(requested_);
+    // A download that has stalled would keep the next opening from trying again.
+    request.setTransferTimeout();
+    reply_.reset(qmlEngine(this)->networkAccessManager()->get(request));
     connect(reply_.get(), &QNetworkReply::finished, this, &ArtworkView::showReply);
     connect(reply_.get(), &QNetworkReply::readyRead, this, [this] {
         if (reply_->bytesAvailable() > largestDownload) {
