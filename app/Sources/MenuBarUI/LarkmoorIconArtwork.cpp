@@ -44,6 +44,10 @@ Scene night() {
     };
 }
 
+Scene sceneFor(Appearance appearance) {
+    return appearance == Appearance::dark ? night() : day();
+}
+
 constexpr int side = 1024;
 constexpr QRect canvas(0, 0, side, side);
 constexpr QRectF seaLines[] = {{0, 651, side, 22}, {0, 752, side, 34}, {0, 877, side, 48}};
@@ -72,8 +76,9 @@ void drawBackground(QPainter& painter, const Scene& scene) {
 
 void drawSun(QPainter& painter, const Scene& scene) {
     const QRectF disc(288, 360, 448, 448);
-    painter.setBrush(downwards(disc, scene.sun));
-    painter.drawEllipse(disc);
+    QPainterPath outline;
+    outline.addEllipse(disc);
+    painter.fillPath(outline, downwards(disc, scene.sun));
 }
 
 void drawSea(QPainter& painter, const Scene& scene) {
@@ -84,6 +89,9 @@ void drawSea(QPainter& painter, const Scene& scene) {
     for (const QRectF& line : seaLines) {
         painter.fillRect(line, across(line, scene.streaks));
     }
+}
+
+void drawHorizon(QPainter& painter, const Scene& scene) {
     const QRectF horizon(0, 581, side, 6);
     painter.fillRect(horizon, across(horizon, scene.horizon));
 }
@@ -96,11 +104,32 @@ void drawRim(QPainter& painter, const Scene& scene) {
 void eraseOutside(QPainter& painter) {
     QPainterPath outside = mask(side);
     outside.addRect(canvas.adjusted(-side, -side, side, side));
+    painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     painter.fillPath(outside, Qt::black);
+    painter.restore();
 }
 
 } // namespace
+
+void draw(LarkmoorIconLayer layer, Appearance appearance, QPainter& painter) {
+    const Scene scene = sceneFor(appearance);
+    switch (layer) {
+    case LarkmoorIconLayer::background: drawBackground(painter, scene); break;
+    case LarkmoorIconLayer::sun: drawSun(painter, scene); break;
+    case LarkmoorIconLayer::sea: drawSea(painter, scene); break;
+    }
+}
+
+void drawIcon(Appearance appearance, QPainter& painter) {
+    for (const auto layer : {LarkmoorIconLayer::background, LarkmoorIconLayer::sun, LarkmoorIconLayer::sea}) {
+        draw(layer, appearance, painter);
+    }
+    const Scene scene = sceneFor(appearance);
+    drawHorizon(painter, scene);
+    drawRim(painter, scene);
+    eraseOutside(painter);
+}
 
 QImage image(Appearance appearance, int pixelSide) {
     if (pixelSide <= 0) {
@@ -108,16 +137,10 @@ QImage image(Appearance appearance, int pixelSide) {
     }
     QImage icon(pixelSide, pixelSide, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
-    const Scene scene = appearance == Appearance::dark ? night() : day();
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setWindow(canvas);
-    painter.setPen(Qt::NoPen);
-    drawBackground(painter, scene);
-    drawSun(painter, scene);
-    drawSea(painter, scene);
-    drawRim(painter, scene);
-    eraseOutside(painter);
+    drawIcon(appearance, painter);
     painter.end();
     return icon;
 }
