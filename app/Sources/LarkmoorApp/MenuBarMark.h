@@ -1,15 +1,13 @@
 #pragma once
 
 #include "LarkmoorApp/AppModel.h"
-#include "MenuBarUI/LarkmoorMarkState.h"
+#include "MenuBarUI/Drawing/MarkAnimation.h"
 #include "Platform/StatusItem.h"
-
-#include <QVariantAnimation>
 
 namespace larkmoor {
 
-/// Keeps the status item's picture and label up to date. The wave grows and shrinks smoothly, and is otherwise still.
-class MenuBarMark {
+/// Keeps the status item's picture and label up to date.
+class MenuBarMark : public QObject {
 public:
     MenuBarMark(AppModel& model, StatusItem& item);
 
@@ -19,11 +17,8 @@ private:
 
     AppModel& model_;
     StatusItem& item_;
-    LarkmoorMarkState state_;
     QString label_;
-    /// The amplitude on screen, and its way to that of the state.
-    double amplitude_;
-    QVariantAnimation swell_;
+    MarkAnimation mark_;
 };
 
 } // namespace larkmoor

@@ -1,8 +1,13 @@
+#include "MenuBarUI/Drawing/MarkAnimation.h"
 #include "MenuBarUI/Drawing/SVGPath.h"
+#include "MenuBarUI/Drawing/VectorGlyph.h"
 #include "MenuBarUI/LarkmoorIconArtwork.h"
 #include "MenuBarUI/LarkmoorMenuBarIcon.h"
 #include "MenuBarUI/Samples.h"
 #include "Support/Printing.h"
+#include "Support/Waiting.h"
+
+#include <QPainter>
 
 namespace larkmoor {
 
@@ -18,6 +23,15 @@ QString outline(const QPainterPath& path) {
         elements.append(kinds[element.type] + rounded(element.x) + "," + rounded(element.y));
     }
     return elements.join(' ');
+}
+
+QImage painted(int side, const std::function<void(QPainter&)>& draw) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    painter.end();
+    return image;
 }
 
 TEST(SVGPath, ReadsCommandsAndStopsAtTheFirstFault) {
@@ -41,6 +55,33 @@ TEST(SVGPath, ReadsCommandsAndStopsAtTheFirstFault) {
         EXPECT_EQ(outline(SVGPath::parse(data, 1)), expected) << data;
     }
     EXPECT_EQ(outline(SVGPath::parse("M2.6 6.2 h2.2", 2)), "M5.2,12.4 L9.6,12.4");
+}
+
+TEST(VectorGlyph, ScalesItsLinesAndDashes) {
+    const VectorGlyph dashed{
+        8, {{.path = SVGPath::parse("M0 4 h8", 1), .lineWidth = 2, .cap = Qt::FlatCap, .dashes = {3, 1}}}};
+    const QImage image = painted(16, [&](QPainter& painter) { dashed.draw(painter, 16, Qt::black); });
+    QString along;
+    QString across;
+    for (int step = 0; step < 16; ++step) {
+        along += image.pixelColor(step, 8).alpha() > 0 ? '#' : '.';
+        across += image.pixelColor(2, step).alpha() > 0 ? '#' : '.';
+    }
+    EXPECT_EQ(along, "######..######..");
+    EXPECT_EQ(across, "......####......");
+}
+
+TEST(LarkmoorMark, OnlyTheWaveChangesGradually) {
+    double drawn = 0;
+    MarkAnimation mark(LarkmoorMarkState::connected, [&] { drawn = mark.curve().amplitude; });
+    mark.setState(LarkmoorMarkState::playing);
+    EXPECT_EQ(mark.curve().lineWidth, 1.7);
+    EXPECT_EQ(drawn, 2.4);
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(drawn, 3.9); }));
+
+    mark.setState(LarkmoorMarkState::idle);
+    mark.finish();
+    EXPECT_DOUBLE_EQ(drawn, 2.4);
 }
 
 TEST(LarkmoorMark, TellsTheMostUrgentThing) {
@@ -89,6 +130,11 @@ TEST(LarkmoorIconArtwork, IsAnUprightSeascapeWithEmptyCorners) {
     EXPECT_GT(icon.pixelColor(64, 55).lightness(), 240) << "the sun";
     EXPECT_LT(icon.pixelColor(64, 120).lightness(), 90) << "the deep sea";
     EXPECT_TRUE(LarkmoorIconArtwork::image(Appearance::light, 0).isNull());
+
+    const QImage sea = painted(
+        1024, [](QPainter& painter) { LarkmoorIconArtwork::draw(LarkmoorIconLayer::sea, Appearance::light, painter); });
+    EXPECT_EQ(sea.pixelColor(512, 582).alpha(), 0);
+    EXPECT_NEAR(sea.pixelColor(512, 600).alphaF(), 0.88, 0.01) << "the sun shows through";
 }
 
 } // namespace

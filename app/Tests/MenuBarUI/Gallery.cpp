@@ -26,6 +26,8 @@ class Gallery {
 public:
     explicit Gallery(const QString& folder) : folder_(folder) { folder_.mkpath("."); }
 
+    PopoverActions actions() { return log_.popover(); }
+
     void save(const QString& name, Appearance appearance, const QImage& image) {
         const QString file = name + (appearance == Appearance::dark ? "-dark.png" : "-light.png");
         if (!image.save(folder_.filePath(file))) {
@@ -58,7 +60,7 @@ public:
     }
 
     void popover(const QString& name, const PopoverInputs& inputs, const Steps& steps = {}) {
-        PopoverWindow popover(log_.popover(), linuxDirections(), PopoverWindow::Style::window);
+        PopoverWindow popover(actions(), linuxDirections(), PopoverWindow::Style::window);
         popover.setInputs(inputs);
         window(name, popover, steps);
     }
@@ -130,6 +132,15 @@ void showPlayback(Gallery& gallery) {
     const CoverServer covers;
     PopoverInputs inputs = Samples::playing();
     gallery.popover("main-overlong", overlong(inputs));
+    PopoverWindow panel(gallery.actions(), linuxDirections(), PopoverWindow::Style::panel);
+    panel.setInputs(inputs);
+    gallery.window("main-panel-tooltip", panel, [](User& user) {
+        user.moveTo("artwork");
+        if (!waitUntil([&] { return user.sees("toolTip"); })) {
+            qWarning("the tooltip did not appear");
+        }
+    });
+    panel.close();
     gallery.popover("main-menu", inputs, [](User& user) {
         user.click("more");
         user.moveTo("menuItem:settings");
@@ -191,7 +202,12 @@ void showPairing(Gallery& gallery) {
     gallery.popover("pairing-requesting-again", Samples::pairing(Phase::RequestingCode{}, true));
     gallery.popover("pairing-awaiting", Samples::pairing(Phase::AwaitingCode{}), [](User& user) { user.type("4071"); });
     gallery.popover("pairing-awaiting-again", Samples::pairing(Phase::AwaitingCode{}, true));
-    gallery.popover("pairing-verifying", Samples::pairing(Phase::Verifying{}));
+    PopoverWindow verifying(gallery.actions(), linuxDirections(), PopoverWindow::Style::window);
+    verifying.setInputs(Samples::pairing(Phase::AwaitingCode{}));
+    gallery.window("pairing-verifying", verifying, [&](User& user) {
+        user.type("4071");
+        verifying.setInputs(Samples::pairing(Phase::Verifying{}));
+    });
     const char* const failures[] = {"wrong-code", "busy", "too-many", "refused", "expired", "unreachable"};
     for (int failure = 0; failure < std::ssize(failures); ++failure) {
         gallery.popover(QString("pairing-failed-") + failures[failure],

@@ -143,9 +143,14 @@ TEST_F(Popover, AssistiveToolsCanNamePressAndAdjust) {
     EXPECT_EQ(accessible("output")->text(QAccessible::Name), "Output: Kitchen. Choose an output.");
     EXPECT_EQ(accessible("playPause")->text(QAccessible::Name), "Pause");
     EXPECT_EQ(accessible("progress")->text(QAccessible::Description), "1:23 of 4:00");
+    EXPECT_EQ(accessible("volume")->valueInterface()->maximumValue(), 1);
     accessible("playPause")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     accessible("progress")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(log.take(), "playPause, seek 88000");
+
+    user.click("more");
+    user.key(Qt::Key_Up);
+    EXPECT_TRUE(accessible("menuItem:quit")->state().focused) << "the highlighted item is the one read out";
 }
 
 TEST_F(Popover, EscapeClosesTheMenuBeforeThePopover) {
@@ -276,6 +281,11 @@ TEST_F(Popover, FetchesCoversFromTheWebAndOnlyWhileShown) {
     EXPECT_FALSE(isLoading());
     EXPECT_EQ(cover.property("reveal"), 0.0) << "the last track's cover must not stay";
     EXPECT_THAT(covers.requests(), testing::ElementsAre("/cover", "/missing"));
+
+    showCover(covers.url("/stalled"));
+    ASSERT_TRUE(waitUntil([&] { return covers.requests().contains("/stalled"); }));
+    showCover(covers.url());
+    EXPECT_TRUE(waitUntil([&] { return cover.property("reveal") == 1.0; })) << "a new track overtakes a download";
 }
 
 } // namespace

@@ -125,6 +125,21 @@ TEST_F(Settings, EveryChoiceOfOutputTakesEffect) {
     EXPECT_EQ(choose("none"), "clearPreferredOutput") << "remembered, but absent";
 }
 
+TEST_F(Settings, AnOpenMenuKeepsTheKeyboardWhileOutputsComeAndGo) {
+    user.click("tab:Output");
+    user.click("preferredOutput");
+    inputs.outputs.pop_back();
+    refresh();
+    user.key(Qt::Key_Down);
+    user.key(Qt::Key_Down);
+    EXPECT_EQ(user.focus(), "menuItem:local:speakers");
+    inputs.outputs.clear();
+    refresh();
+    user.key(Qt::Key_Up);
+    user.key(Qt::Key_Return);
+    EXPECT_EQ(log.take(), "selectRoute Living Room");
+}
+
 TEST_F(Settings, TheAccountOffersWhatIsPossible) {
     user.click("tab:Spotify");
     EXPECT_FALSE(user.sees("connectSpotify"));

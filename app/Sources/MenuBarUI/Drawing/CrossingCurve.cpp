@@ -1,5 +1,7 @@
 #include "MenuBarUI/Drawing/CrossingCurve.h"
 
+#include "MenuBarUI/Drawing/Shapes.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,11 +25,7 @@ void CrossingCurve::draw(QPainter& painter, double size, const QColor& ink) cons
 
     const double unit = size / 18;
     QPen pen(ink, lineWidth * unit, Qt::SolidLine, Qt::RoundCap);
-    QList<double> pattern;
-    for (const double length : dashes) {
-        pattern.append(length / lineWidth);
-    }
-    pen.setDashPattern(pattern);
+    pen.setDashPattern(dashPattern(dashes, lineWidth));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -75,6 +75,13 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     return path;
 }
 
+QList<double> dashPattern(QList<double> lengths, double lineWidth) {
+    for (double& length : lengths) {
+        length /= lineWidth;
+    }
+    return lengths;
+}
+
 double hairlineWidth(double deviceScale) {
     return std::max(0.5, 1 / deviceScale);
 }

@@ -10,6 +10,9 @@ namespace larkmoor {
 /// A rounded rectangle whose curvature builds up gradually, where a circular corner would start with a kink.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 
+/// Dash lengths as a QPen wants them: in widths of its line.
+QList<double> dashPattern(QList<double> lengths, double lineWidth);
+
 /// Half a point, or one device pixel where that is wider.
 double hairlineWidth(double deviceScale);
 

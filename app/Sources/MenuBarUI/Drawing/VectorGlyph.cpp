@@ -13,15 +13,15 @@ namespace {
 using Element = VectorGlyph::Element;
 
 Element fill(std::string_view data) {
-    return {SVGPath::parse(data, 1)};
+    return {.path = SVGPath::parse(data, 1)};
 }
 
 Element stroke(std::string_view data, double lineWidth, Qt::PenJoinStyle join = Qt::MiterJoin) {
-    return {SVGPath::parse(data, 1), lineWidth, join};
+    return {.path = SVGPath::parse(data, 1), .lineWidth = lineWidth, .join = join};
 }
 
 Element rectStroke(const QRectF& rect, double radius, double lineWidth) {
-    return {continuousRoundedRect(rect, radius), lineWidth};
+    return {.path = continuousRoundedRect(rect, radius), .lineWidth = lineWidth};
 }
 
 Element rectFill(const QRectF& rect, double radius) {
@@ -31,7 +31,7 @@ Element rectFill(const QRectF& rect, double radius) {
 Element circleStroke(QPointF centre, double radius, double lineWidth) {
     QPainterPath path;
     path.addEllipse(centre, radius, radius);
-    return {path, lineWidth};
+    return {.path = path, .lineWidth = lineWidth};
 }
 
 Element circleFill(QPointF centre, double radius) {
@@ -78,7 +78,8 @@ void VectorGlyph::draw(QPainter& painter, double size, const QColor& color) cons
     for (const Element& element : elements) {
         QPainterPath path = enlarge.map(element.path);
         if (element.lineWidth > 0) {
-            const QPen pen(color, element.lineWidth * enlargement, Qt::SolidLine, Qt::RoundCap, element.join);
+            QPen pen(color, element.lineWidth * enlargement, Qt::SolidLine, element.cap, element.join);
+            pen.setDashPattern(dashPattern(element.dashes, element.lineWidth));
             path = QPainterPathStroker(pen).createStroke(path);
         }
         path.setFillRule(Qt::WindingFill);

@@ -14,9 +14,12 @@ namespace larkmoor {
 struct VectorGlyph {
     struct Element {
         QPainterPath path;
-        /// Zero fills the path; anything else strokes it with round caps.
+        /// Zero fills the path; anything else strokes it.
         double lineWidth = 0;
         Qt::PenJoinStyle join = Qt::MiterJoin;
+        Qt::PenCapStyle cap = Qt::RoundCap;
+        /// Lengths on and off in turn; none for a solid line.
+        QList<double> dashes;
     };
 
     double box = 0;

@@ -1,12 +1,36 @@
 #include "MenuBarUI/Items/LarkmoorMark.h"
 
-#include "MenuBarUI/Drawing/CrossingCurve.h"
+#include <QQmlInfo>
+
+#include <utility>
 
 namespace larkmoor {
+namespace {
+
+QStringList stateNames() {
+    return {"idle", "connecting", "connected", "playing", "issue"};
+}
+
+} // namespace
+
+QString LarkmoorMark::markState() const {
+    return stateNames().at(std::to_underlying(mark_.state()));
+}
+
+void LarkmoorMark::setMarkState(const QString& name) {
+    const auto index = stateNames().indexOf(name);
+    if (index < 0) {
+        qmlWarning(this) << "no state named " << name;
+        return;
+    }
+    mark_.setState(static_cast<LarkmoorMarkState>(index));
+    if (!isComponentComplete()) {
+        mark_.finish();
+    }
+}
 
 void LarkmoorMark::paint(QPainter* painter) {
-    const auto shown = playing_ ? LarkmoorMarkState::playing : LarkmoorMarkState::connected;
-    CrossingCurve::of(shown).draw(*painter, width(), color_);
+    mark_.curve().draw(*painter, width(), color_);
 }
 
 } // namespace larkmoor

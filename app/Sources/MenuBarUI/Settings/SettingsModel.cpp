@@ -21,8 +21,8 @@ QVariantMap SettingsModel::general() const {
     return SettingsContent::general(inputs_, draftName_.value_or(inputs_.settings.deviceName), directions_);
 }
 
-void SettingsModel::showTab(int index) {
-    if (index != tab()) {
+void SettingsModel::showTab(const QString& title) {
+    if (const auto index = tabs().indexOf(title); index >= 0 && title != tab()) {
         tab_ = static_cast<SettingsTab>(index);
         selection_ = inputs_.currentRoute;
         Q_EMIT changed();

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 namespace larkmoor {
 
 /// Stands between the settings views and their inputs and actions, and keeps what only the window knows: its tab,
@@ -12,7 +14,7 @@ namespace larkmoor {
 class SettingsModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
-    Q_PROPERTY(int tab READ tab NOTIFY changed)
+    Q_PROPERTY(QString tab READ tab NOTIFY changed)
     Q_PROPERTY(QVariantMap general READ general NOTIFY changed)
     Q_PROPERTY(QVariantMap update READ update NOTIFY changed)
     Q_PROPERTY(QVariantMap output READ output NOTIFY changed)
@@ -26,7 +28,7 @@ public:
     void setInputs(SettingsInputs inputs);
 
     QStringList tabs() const { return {"General", "Output", "Spotify", "Advanced", "About"}; }
-    int tab() const { return static_cast<int>(tab_); }
+    QString tab() const { return tabs().at(std::to_underlying(tab_)); }
     QVariantMap general() const;
     QVariantMap update() const { return SettingsContent::update(inputs_.updates); }
     QVariantMap output() const { return SettingsContent::output(inputs_, selection_); }
@@ -46,7 +48,8 @@ public Q_SLOTS:
     void copyDiagnostics() const { actions_.copyDiagnostics(); }
     void restartEngine() const { actions_.restartEngine(); }
 
-    void showTab(int index);
+    /// Anything but one of `tabs` is ignored.
+    void showTab(const QString& title);
     void editDeviceName(const QString& text);
     /// Stores the typed name, if there is one; the field then shows the stored name again.
     void commitDeviceName();

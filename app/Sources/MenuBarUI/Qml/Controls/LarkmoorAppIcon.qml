@@ -3,6 +3,7 @@ import Larkmoor
 
 Item {
     property real size
+    property bool dark: host.dark
 
     width: size
     height: size
@@ -10,6 +11,6 @@ Item {
     IconPicture {
         anchors { fill: parent; margins: -inset }
         inset: Math.ceil(parent.size / 8)
-        dark: host.dark
+        dark: parent.dark
     }
 }

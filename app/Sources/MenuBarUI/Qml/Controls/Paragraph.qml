@@ -1,11 +1,8 @@
 import QtQuick
-import Larkmoor
 
-Label {
+StaticText {
     width: parent.width
     wraps: true
     size: 11.5
     color: larkmoor.textSecondary
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 }

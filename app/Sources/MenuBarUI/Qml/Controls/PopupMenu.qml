@@ -67,6 +67,13 @@ MouseArea {
             Repeater {
                 id: rows
                 model: menu.items.length
+                onCountChanged: {
+                    // The highlighted item has gone, and the focus with it.
+                    if (menu.current >= count) {
+                        menu.current = -1
+                        menu.forceActiveFocus()
+                    }
+                }
 
                 PopupMenuItem {
                     required property int index

@@ -13,9 +13,12 @@ Item {
     signal clicked()
 
     height: item.startsGroup ? 31 : 22
+    // A screen reader follows the focus. Keys still pass up to the menu.
+    onHighlightedChanged: if (highlighted) entry.forceActiveFocus()
 
     LarkmoorSeparator { visible: !!row.item.startsGroup; y: 4; inset: 13 }
     Surface {
+        id: entry
         objectName: "menuItem:" + row.item.key
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 5; rightMargin: 5 }
         height: 22
@@ -23,6 +26,7 @@ Item {
         color: row.highlighted ? larkmoor.accentStrong : "transparent"
         Accessible.role: Accessible.MenuItem
         Accessible.name: title.text
+        Accessible.checkable: "checked" in row.item
         Accessible.checked: !!row.item.checked
         Accessible.onPressAction: row.clicked()
 

@@ -9,6 +9,7 @@ Surface {
     property bool due: false
     readonly property bool wanted: parent.hovered && host.onScreen
 
+    objectName: "toolTip"
     y: parent.height + 2
     width: label.width + 14
     height: 20

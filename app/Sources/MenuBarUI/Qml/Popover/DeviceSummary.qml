@@ -4,6 +4,8 @@ import "../Controls"
 
 // The chip, name and subtitle of the output that the card is about.
 Item {
+    property alias tracking: name.tracking
+
     height: subtitle.y + subtitle.height
 
     DeviceChip { anchors.verticalCenter: parent.verticalCenter; glyph: popover.output.glyph }
@@ -14,7 +16,6 @@ Item {
         text: popover.output.title
         size: 13
         weight: Font.DemiBold
-        tracking: -0.078
         color: larkmoor.textPrimary
     }
     Label {

@@ -20,7 +20,7 @@ Column {
         radius: 12
         color: larkmoor.accentTint
 
-        LarkmoorMark { anchors.centerIn: parent; width: 24; height: 24; color: larkmoor.accentText }
+        LarkmoorMark { anchors.centerIn: parent; size: 24; color: larkmoor.accentText }
     }
     Label {
         anchors.horizontalCenter: parent.horizontalCenter

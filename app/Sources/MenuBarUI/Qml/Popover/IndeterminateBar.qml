@@ -6,6 +6,7 @@ Item {
 
     // Where the segment starts, as a fraction of the width.
     property real sweep
+    readonly property real thickness: Math.round(2.5 * Screen.devicePixelRatio) / Screen.devicePixelRatio
 
     objectName: "indeterminateBar"
     height: 3
@@ -19,12 +20,12 @@ Item {
         easing.type: Easing.InOutQuad
         loops: Animation.Infinite
     }
-    Surface { anchors.fill: parent; radius: 1.5; color: larkmoor.separator }
+    Surface { width: bar.width; height: bar.thickness; radius: height / 2; color: larkmoor.separator }
     Surface {
         x: Math.round(Math.max(0, bar.sweep) * bar.width)
         width: Math.round(Math.min(1, bar.sweep + 0.32) * bar.width) - x
-        height: parent.height
-        radius: 1.5
+        height: bar.thickness
+        radius: height / 2
         color: larkmoor.accent
     }
 }

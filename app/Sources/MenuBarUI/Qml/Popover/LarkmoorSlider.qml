@@ -6,6 +6,9 @@ Item {
     id: slider
 
     property real value
+    // Assistive tools look for the range under these names.
+    readonly property real minimumValue: 0
+    readonly property real maximumValue: 1
     property real trackHeight
     property alias trackColor: track.color
     property alias fillColor: fill.color

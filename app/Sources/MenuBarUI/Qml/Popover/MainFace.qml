@@ -1,22 +1,8 @@
 import QtQuick
-import Larkmoor
 import "../Controls"
 
 Column {
-    Item {
-        width: parent.width
-        height: title.height + 22
-
-        Label {
-            id: title
-            x: 16
-            y: 12
-            text: qsTr("Larkmoor")
-            weight: Font.DemiBold
-            tracking: -0.048
-            color: larkmoor.headerTitle
-        }
-    }
+    PopoverHeader { width: parent.width }
     Loader {
         z: 1
         width: parent.width

@@ -23,7 +23,8 @@ Item {
 
             readonly property bool shown: badge.kind === "mark"
 
-            anchors { fill: parent; margins: 11 }
+            anchors.centerIn: parent
+            size: 22
             visible: shown
             color: larkmoor.accentText
         }
@@ -51,8 +52,8 @@ Item {
         color: larkmoor.cardFill
         border: larkmoor.cardStroke
 
-        LarkmoorMark { x: 10; y: 6; width: 16; height: 16; playing: true; color: larkmoor.accentDeep }
-        Label {
+        LarkmoorMark { x: 10; y: 6; size: 16; markState: "playing"; color: larkmoor.accentDeep }
+        StaticText {
             id: name
             anchors.verticalCenter: parent.verticalCenter
             x: 34
@@ -61,7 +62,7 @@ Item {
             weight: Font.Medium
             color: larkmoor.textPrimary
         }
-        Label {
+        StaticText {
             id: output
             anchors { left: name.right; leftMargin: 8; baseline: name.baseline }
             width: Math.min(implicitWidth, pill.room - name.width)

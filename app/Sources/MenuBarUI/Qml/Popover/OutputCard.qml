@@ -19,7 +19,7 @@ Surface {
         onClicked: popover.openPicker()
         Accessible.name: popover.output.label
 
-        DeviceSummary { id: summary; width: chevron.x - 10 }
+        DeviceSummary { id: summary; width: chevron.x - 10; tracking: -0.078 }
         VectorIcon {
             id: chevron
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }

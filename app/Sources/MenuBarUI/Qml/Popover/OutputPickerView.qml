@@ -25,7 +25,7 @@ Column {
         width: parent.width
         height: 38
 
-        Label {
+        StaticText {
             anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: back.verticalCenter }
             text: qsTr("Output")
             size: 12.5

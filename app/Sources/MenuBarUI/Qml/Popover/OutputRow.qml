@@ -14,6 +14,7 @@ BareButton {
     restOpacity: option.isDimmed ? 0.42 : 1
     onClicked: popover.select(option.id)
     Accessible.name: option.label
+    Accessible.selectable: true
     Accessible.selected: option.isSelected
 
     VectorIcon {

@@ -1,5 +1,4 @@
 import QtQuick
-import Larkmoor
 import "../Controls"
 
 Column {
@@ -14,14 +13,12 @@ Column {
         height: heading.height
 
         SectionLabel { id: heading; x: 2; title: qsTr("Output") }
-        Label {
+        StaticText {
             objectName: "outputBadge"
             anchors { right: parent.right; rightMargin: 2 }
             text: popover.output.badge
             size: 10.5
             color: popover.output.isBadgeQuiet ? larkmoor.textTertiary : larkmoor.accentText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
     Loader {

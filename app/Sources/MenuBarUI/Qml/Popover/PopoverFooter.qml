@@ -5,7 +5,7 @@ import "../Controls"
 Item {
     height: 46
 
-    Label {
+    StaticText {
         objectName: "statusLine"
         anchors { left: parent.left; right: more.left; verticalCenter: parent.verticalCenter }
         anchors { leftMargin: 16; rightMargin: 8 }
@@ -13,7 +13,6 @@ Item {
         size: 11.5
         weight: Font.Medium
         color: larkmoor.headerTitle
-        Accessible.role: Accessible.StaticText
         Accessible.name: popover.footer.label
     }
     MenuButton {

@@ -8,7 +8,7 @@ Surface {
     color: larkmoor.warnFill
     border: larkmoor.warnStroke
 
-    VectorIcon { x: 10; y: 10; glyph: "warning"; size: 16; color: larkmoor.warnIcon }
+    VectorIcon { x: 10; y: 11; glyph: "warning"; size: 16; color: larkmoor.warnIcon }
     CardText { id: explanation; x: 35; y: 10 }
     Column {
         id: buttons

@@ -21,6 +21,7 @@ BareButton {
 
         Surface { y: -row.y; width: row.width; height: row.parent.height; radius: 9; color: row.hoverHighlight }
     }
+    LarkmoorSeparator { inset: 12; color: larkmoor.separatorSoft }
     Label { id: name; x: 12; y: 9; color: larkmoor.textPrimary }
     Label {
         anchors { left: name.right; right: parent.right; leftMargin: 22; rightMargin: 12; top: name.top }

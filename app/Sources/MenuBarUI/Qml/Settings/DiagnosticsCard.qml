@@ -9,6 +9,7 @@ Column {
     property alias title: heading.title
     property var lines
     property int valueAlignment
+    readonly property bool isTable: valueAlignment === Qt.AlignRight
 
     width: parent.width
     spacing: 8
@@ -39,7 +40,7 @@ Column {
                     Label {
                         id: label
                         x: 12
-                        y: 8
+                        y: card.isTable ? Math.round((row.height - height) / 2) : value.y
                         text: row.line.label
                         size: 11
                         monospaced: true
@@ -47,7 +48,7 @@ Column {
                     }
                     Label {
                         id: value
-                        x: label.x + label.width + (card.valueAlignment === Qt.AlignRight ? 20 : 10)
+                        x: label.x + label.width + (card.isTable ? 32 : 10)
                         y: 8
                         width: parent.width - x - 12
                         text: row.line.value

@@ -18,14 +18,14 @@ Column {
         SettingsRow {
             label: qsTr("If unavailable")
 
-            StaticValueRow { text: qsTr("Pause playback") }
+            StaticValueRow { text: qsTr("Pause playback"); enabled: false }
             Caption { text: qsTr("Larkmoor never falls back to the macOS default output.") }
         }
         SettingsRow {
             label: qsTr("Fallback output")
             dimmed: true
 
-            StaticValueRow { text: qsTr("None") }
+            StaticValueRow { text: qsTr("None"); enabled: false }
         }
     }
     NoteBox {

@@ -1,10 +1,12 @@
 import QtQuick
+import Larkmoor
 import "../Controls"
 
 Surface {
     id: field
 
     property alias input: input
+    property alias prompt: placeholder.text
 
     // On Return, and when the focus leaves.
     signal committed()
@@ -16,6 +18,7 @@ Surface {
     color: larkmoor.fieldFill
     border: input.activeFocus ? larkmoor.accent : larkmoor.fieldStroke
 
+    Label { id: placeholder; visible: !input.text; x: input.x; y: 4; size: input.size; color: larkmoor.textTertiary }
     LineInput {
         id: input
         size: 12.5

@@ -1,5 +1,4 @@
 import QtQuick
-import Larkmoor
 import "../Controls"
 
 // A label beside a column of controls, on the baseline of the first.
@@ -15,7 +14,7 @@ Item {
     height: controls.height
 
     data: [
-        Label {
+        StaticText {
             id: name
             y: (controls.children[0]?.baselineOffset ?? 0) - baselineOffset
             width: 132

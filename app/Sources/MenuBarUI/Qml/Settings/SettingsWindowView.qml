@@ -24,12 +24,11 @@ Item {
                 model: settings.tabs
 
                 TabPill {
-                    required property int index
                     required property string modelData
 
                     title: modelData
-                    isSelected: index === settings.tab
-                    onClicked: settings.showTab(index)
+                    isSelected: modelData === settings.tab
+                    onClicked: settings.showTab(title)
                 }
             }
         }
@@ -40,6 +39,6 @@ Item {
         x: 26
         y: strip.height + 20
         width: parent.width - 52
-        source: settings.tabs[settings.tab] + "Tab.qml"
+        source: settings.tab + "Tab.qml"
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Larkmoor
 import "../Controls"
 
 Column {
@@ -15,7 +14,7 @@ Column {
             width: buttons.x - x - 12
             spacing: 2
 
-            Label { text: qsTr("Spotify account"); size: 12.5; weight: Font.Medium; color: larkmoor.textPrimary }
+            Paragraph { text: qsTr("Spotify account"); size: 12.5; weight: Font.Medium; color: larkmoor.textPrimary }
             Paragraph { objectName: "accountSummary"; text: settings.spotify.summary }
         }
         Row {

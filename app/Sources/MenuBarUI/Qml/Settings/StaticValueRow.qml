@@ -1,7 +1,7 @@
 import QtQuick
 import "../Controls"
 
-// A value that cannot be changed, drawn like a disabled select.
+// A value that cannot be changed, drawn like a select.
 Surface {
     property alias text: label.text
 
@@ -11,10 +11,14 @@ Surface {
     height: label.height
     baselineOffset: label.baselineOffset
     radius: 6
-    color: faded(larkmoor.fieldFill, 0.5)
-    border: faded(larkmoor.fieldStroke, 0.6)
+    color: faded(larkmoor.fieldFill, enabled ? 1 : 0.5)
+    border: faded(larkmoor.fieldStroke, enabled ? 1 : 0.6)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
-    SelectLabel { id: label; color: larkmoor.textQuaternary; chevronColor: parent.faded(color, 0.7) }
+    SelectLabel {
+        id: label
+        color: enabled ? larkmoor.textPrimary : larkmoor.textQuaternary
+        chevronColor: parent.faded(larkmoor.textQuaternary, 0.7)
+    }
 }
