@@ -7,10 +7,17 @@
 #include <gmock/gmock.h>
 #include <numeric>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+
+// The linker sends the engine's accept4 here. A real shortage of descriptors would also starve the sanitizers.
+static bool out_of_descriptors = false;
+extern "C" int __real_accept4(int socket, sockaddr* address, socklen_t* length, int flags);
+extern "C" int __wrap_accept4(int socket, sockaddr* address, socklen_t* length, int flags) {
+    errno = EMFILE;
+    return out_of_descriptors ? -1 : __real_accept4(socket, address, length, flags);
+}
 
 namespace corvane {
 namespace {
@@ -132,16 +139,9 @@ TEST_F(Audio, ALostConsumerFailsOneWriteAndLaterFramesAreCountedAsDiscarded) {
 }
 
 TEST_F(Audio, AcceptingGoesOnAfterAShortageOfDescriptors) {
-    // Undefined-behaviour checks need a descriptor of their own the first time they meet a type.
-    runtime.advance(10s);
-    const Consumer consumer;
-    rlimit usual{};
-    getrlimit(RLIMIT_NOFILE, &usual);
-    const rlimit none{0, usual.rlim_max};
-    consumer.connect(path);
-    setrlimit(RLIMIT_NOFILE, &none);
-    runtime.settle();
-    setrlimit(RLIMIT_NOFILE, &usual);
+    out_of_descriptors = true;
+    const Consumer consumer = connect();
+    out_of_descriptors = false;
     EXPECT_THAT(log.text(), HasSubstr("could not accept an audio consumer"));
     runtime.advance(1s);
     EXPECT_EQ(writer.write_frames(ramp(8)), true);
