@@ -103,7 +103,8 @@ def context():
                             if each.get("aggregate_name") == "median")
     # Linear: at a hundred times the length a track may cost twice as much, as the list outgrows the caches.
     yield Row("loading and shuffling a 10,000-track context", "at most 100 ms, growing linearly",
-              f"{middle:.0f} ms (1,000: {small:.1f} ms; 100,000: {large:.0f} ms)", middle <= 100 and large <= 200 * small)
+              f"{middle:.0f} ms (1,000: {small:.1f} ms; 100,000: {large:.0f} ms)",
+              middle <= 100 and large <= 200 * small)
 
 
 def _ready_ms(sandbox):

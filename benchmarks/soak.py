@@ -12,8 +12,8 @@ from soak_subjects import SUBJECTS
 
 CHECKPOINTS = 10
 
-# How each is read, and how much it may grow: connection and thread pools breathe, and so does the allocator.
-RESOURCES = {"MB": (usage.resident_mb, 2.0), "threads": (usage.threads, 1), "descriptors": (usage.descriptors, 3)}
+# How each is read, and how much it may grow: connection pools breathe, and so does the allocator.
+RESOURCES = {"MB": (usage.resident_mb, 2.0), "threads": (usage.threads, 0), "descriptors": (usage.descriptors, 3)}
 
 
 def soak(subject, changes, chance):
@@ -30,10 +30,12 @@ def soak(subject, changes, chance):
             # Often none, so that commands also meet what the last has set off.
             time.sleep(chance.choice((0, 0.02, 0.2, 0.6)))
         subject.settle()
+        time.sleep(subject.REST_SECONDS)
         for program, pid in subject.programs.items():
             for resource, (read, _) in RESOURCES.items():
                 readings[program, resource].append(read(pid))
-        latest = ", ".join(f"{values[-1]:.3g} {resource}" for (_, resource), values in readings.items())
+        latest = "; ".join(f"{program} " + ", ".join(f"{readings[program, each][-1]:.3g} {each}" for each in RESOURCES)
+                           for program in subject.programs)
         print(f"{subject.track_changes:4} track changes: {latest}", flush=True)
     print("\n" + ", ".join(f"{name} {count}" for name, count in done.most_common()) + "\n")
     return readings

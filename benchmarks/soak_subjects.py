@@ -1,6 +1,7 @@
 """What is soaked. A subject has weighted `actions`, its `programs` by name and a count of `track_changes`.
 
-Its `settle` brings it to one and the same state, and fails unless music comes out there.
+Its `settle` brings it to one and the same state, and fails unless music comes out there. After
+`REST_SECONDS` more its thread pools have let their idle threads go.
 """
 
 import contextlib
@@ -88,6 +89,8 @@ class Remote:
 class EngineSubject:
     """The engine alone, with the soak in the application's place: it is driven much harder than a person could."""
 
+    REST_SECONDS = 11
+
     def __init__(self, sandbox, spotify, speakers, chance):
         self._chance = chance
         self._remote = Remote(spotify, chance)
@@ -101,6 +104,7 @@ class EngineSubject:
             **self._remote.actions, self.send_a_command: 12, self.switch_to_a_receiver: 2, self.switch_to_local: 2,
             self.drop_a_receiver: 1, self.replace_the_audio_consumer: 1, self.check_the_connection: 0.5}
         self._send("set_volume", volume=0.5)
+        self.switch_to_a_receiver()
         self._remote.start_a_playlist()
 
     @property
@@ -120,7 +124,8 @@ class EngineSubject:
     def send_a_command(self):
         chance = self._chance
         name, payload = chance.choice((
-            ("play", {}), ("pause", {}), ("next", {}), ("previous", {}), ("seek", {"position_ms": chance.randrange(3000)}),
+            ("play", {}), ("pause", {}), ("next", {}), ("previous", {}),
+            ("seek", {"position_ms": chance.randrange(3000)}),
             ("set_shuffle", {"enabled": chance.random() < 0.5}), ("set_repeat", {"enabled": chance.random() < 0.5})))
         self._send(name, **payload)
 
@@ -161,6 +166,8 @@ class EngineSubject:
 class ApplicationSubject:
     """Both programs on a desktop, with the outputs picked in the popover."""
 
+    REST_SECONDS = 32
+
     def __init__(self, household, chance):
         self._household, self._chance = household, chance
         self._remote = Remote(household.spotify, chance)
@@ -170,7 +177,9 @@ class ApplicationSubject:
         self.programs = {"engine": engine, "application": self._app.process.pid}
         self.actions = {**self._remote.actions, self.switch_output: 3, self.drop_the_receiver: 0.5,
                         self.toggle_the_popover: 2, self.visit_the_settings: 0.5}
-        self._app.pick_output("Speakers")
+        # What is loaded once, on first use, is no growth.
+        self.visit_the_settings()
+        self._app.pick_output("Den")
         self._remote.start_a_playlist()
 
     @property
@@ -198,7 +207,8 @@ class ApplicationSubject:
         self._app.close_popover() if self._app.window(POPOVER) else self._app.open_popover()
 
     def visit_the_settings(self):
-        self._app.open_settings(self._chance.choice(("General", "Output", "Spotify", "Advanced", "About")))
+        for tab in ("General", "Output", "Spotify", "Advanced", "About"):
+            self._app.open_settings(tab)
         self._app.close_settings()
 
 
