@@ -40,7 +40,7 @@ def decoding():
         engine.audio.drain()
         # In turns, so that both meet the machine in the same state.
         pairs = [(_engine_seconds(engine, spotify, track, follower), _oggdec_seconds(sandbox, path))
-                 for _ in range(9)]
+                 for _ in range(21)]
     ratio = statistics.median(ours / theirs for ours, theirs in pairs)
     ours, theirs = map(statistics.median, zip(*pairs))
     yield Row("engine CPU for a 4-minute Vorbis track, CDN to audio socket, unpaced", "at most 1.3 times `oggdec`",
