@@ -224,8 +224,7 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
         },
         [&](Event::PositionChanged changed) { state_.set(&PlaybackSnapshot::position, changed.position); },
         [&](Event::Seeked seeked) {
-            local_.renderer().flush();
-            local_.forgetDropped();
+            local_.flushForSeek();
             state_.set(&PlaybackSnapshot::position, seeked.position);
         },
         [&](Event::VolumeChanged changed) { volume_.followSpotify(changed.volume); },

@@ -13,6 +13,8 @@ constexpr Duration drainLimit = 5s;
 constexpr Duration deviceTail = 250ms;
 /// What the socket, its reader and the device hold besides a full ring.
 constexpr Duration outsideTheRing = 350ms;
+/// Longer than the news of a seek trails its mark in the audio.
+constexpr double recentDiscontinuitySeconds = 1;
 
 /// A look at the ring beforehand would miss what the engine puts there in the meantime, which may be seconds.
 std::int64_t framesFlushedBy(const PCMRingBuffer& ring, const std::function<void()>& action) {
@@ -59,7 +61,7 @@ bool LocalAudio::startChannel() {
     auto channel = std::make_unique<AudioChannel>(
         buffer(), AudioChannel::Callbacks{
                       .onFormat = [this](const AudioStreamFormat& format) { adopt(format); },
-                      .onDiscontinuity = [this] { renderer_.flush(); },
+                      .onDiscontinuity = [this] { flushAtDiscontinuity(); },
                       .onEnded = [this, ended] { mailbox_.post(ended); },
                   });
     if (!channel->start(state_.engine->audioSocketPath())) {
@@ -67,6 +69,23 @@ bool LocalAudio::startChannel() {
     }
     channel_ = std::move(channel);
     return true;
+}
+
+void LocalAudio::flushAtDiscontinuity() {
+    const std::lock_guard lock(discontinuityMutex_);
+    renderer_.flush();
+    playedAtDiscontinuity_ = buffer().metrics().framesRead;
+}
+
+void LocalAudio::flushForSeek() {
+    forgetDropped();
+    // The engine also marks a seek in the audio. Flushing here only saves that mark the wait behind a full ring; if
+    // it has just come, the ring already holds the new position. Should it have been another's, this one's follows.
+    const std::lock_guard lock(discontinuityMutex_);
+    const auto recentFrames = static_cast<std::int64_t>(sampleRate_ * recentDiscontinuitySeconds);
+    if (!playedAtDiscontinuity_ || buffer().metrics().framesRead - *playedAtDiscontinuity_ > recentFrames) {
+        renderer_.flush();
+    }
 }
 
 Task<> LocalAudio::reconnectFeed() {

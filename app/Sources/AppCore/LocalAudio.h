@@ -28,6 +28,8 @@ public:
     void adopt(const AudioStreamFormat& format);
     /// Pauses and drops what is buffered.
     void silence();
+    /// Drops the audio from before a seek, and none from after it.
+    void flushForSeek();
     /// Lets go of the device, so that nothing is heard here until one is chosen again.
     void releaseDevice();
     /// Finishes once what is buffered has been heard, or has had its time.
@@ -40,6 +42,7 @@ public:
 
 private:
     bool startChannel();
+    void flushAtDiscontinuity();
     Task<> reconnectFeed();
     void reportFeedFailure();
 
@@ -48,6 +51,9 @@ private:
     NativeAudioRenderer renderer_;
     OutputRouteManager routeManager_;
     Mailbox mailbox_;
+    std::mutex discontinuityMutex_;
+    /// How many frames had left the ring when the reader met the latest discontinuity.
+    std::optional<std::int64_t> playedAtDiscontinuity_;
     std::unique_ptr<AudioChannel> channel_;
     /// Counts channels, so that the late news of one's end cannot close its successor.
     int channelNumber_ = 0;

@@ -43,6 +43,14 @@ TEST_F(CoordinatorTest, BufferedAudioIsDroppedOnlyWhenItIsStale) {
     }
 }
 
+TEST_F(CoordinatorTest, LateNewsOfASeekKeepsTheAudioThatFollowedItsMark) {
+    playOnDesk();
+    sendAudio(false);
+    ASSERT_TRUE(buffersAudio());
+    report(Event::Seeked{5s});
+    EXPECT_EQ(coordinator.diagnostics().bufferedFrames, 1);
+}
+
 TEST_F(CoordinatorTest, TransportCommandsFollowTheSnapshotAndASeekStaysWithinTheTrack) {
     playOnDesk();
     coordinator.seek(5s);

@@ -104,11 +104,7 @@ Output::~Output() {
 }
 
 void Output::play(std::shared_ptr<PacketQueue> packets) {
-    if (base::now() >= held_until_) {
-        return give(true, std::move(packets));
-    }
-    idle();
-    held_play_ = base::spawn(play_when_released(std::move(packets)));
+    give(true, std::move(packets));
 }
 
 void Output::idle() {
@@ -129,15 +125,9 @@ base::Task<Output::Report> Output::next_report() {
 }
 
 void Output::give(bool sink_running, std::shared_ptr<PacketQueue> packets) {
-    held_play_ = {};
     order_.superseded.request_stop();
     order_ = {.number = order_.number + 1, .sink_running = sink_running, .packets = std::move(packets)};
     worker_->orders.push(order_);
-}
-
-base::Task<> Output::play_when_released(std::shared_ptr<PacketQueue> packets) {
-    co_await base::sleep_until(held_until_);
-    give(true, std::move(packets));
 }
 
 } // namespace castora_playback

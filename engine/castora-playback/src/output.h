@@ -1,8 +1,6 @@
 #pragma once
 
 #include "base/async/channel.h"
-#include "base/async/runtime.h"
-#include "base/async/spawn.h"
 #include "castora_playback/audio_backend.h"
 #include "castora_playback/mixer.h"
 #include "packet_queue.h"
@@ -34,8 +32,6 @@ public:
     void idle();
     /// Takes no more packets, and stops the sink.
     void stop();
-    /// Puts off every `play` that is asked for before then.
-    void hold_until(base::Instant release) { held_until_ = release; }
 
     /// The next report on the current order.
     base::Task<Report> next_report();
@@ -50,13 +46,10 @@ private:
     class Worker;
 
     void give(bool sink_running, std::shared_ptr<PacketQueue> packets);
-    base::Task<> play_when_released(std::shared_ptr<PacketQueue> packets);
 
     base::Channel<std::pair<std::uint64_t, Report>> reports_;
     std::shared_ptr<Worker> worker_;
     Order order_;
-    base::Instant held_until_;
-    base::TaskHandle<> held_play_;
 };
 
 } // namespace castora_playback

@@ -112,7 +112,6 @@ public:
             position_ms_ = std::min(position_ms, duration_ms(track_->loaded));
             track_->restart_at(position_ms_);
             emit(event::Seeked{request_, position_ms_});
-            output_.hold_until(base::now() + config_.silence_after_seek);
             if (state_ == State::Playing) {
                 clock_.resume(base::now());
                 output_.play(track_->stream->packets());

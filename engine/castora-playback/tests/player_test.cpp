@@ -243,9 +243,6 @@ TEST_F(PlayerTest, SeeksWhileLoadingWhilePausedAndPastTheEnd) {
     EXPECT_EQ(next<event::Seeked>().position_ms, 2001U);
     player_->play();
     next<event::Playing>();
-    ASSERT_TRUE(runtime_.run_until([&] { return runtime_.has_timer(PlayerConfig{}.silence_after_seek); }));
-    EXPECT_TRUE(take_samples().empty());
-    runtime_.advance(PlayerConfig{}.silence_after_seek);
     next<event::EndOfTrack>();
     EXPECT_TRUE(take_samples() == first_.from(2001));
 

@@ -15,8 +15,6 @@ struct PlayerConfig {
     std::chrono::milliseconds position_update_interval = std::chrono::seconds(1);
     /// How long before the end of a track `PreloadDue` comes.
     std::chrono::milliseconds preload_lead = std::chrono::seconds(30);
-    /// How long no audio follows a `Seeked`. An output that flushes on that event would lose whatever overtook it.
-    std::chrono::milliseconds silence_after_seek{50};
     /// How much later than it was handed over an output may begin to sound. `Stopped` waits for that too.
     std::chrono::milliseconds output_latency{750};
 };
