@@ -26,7 +26,8 @@ void PopoverPresenter::setAppearance(Appearance appearance) {
 
 void PopoverPresenter::dismiss() {
     if (window_ && hasStatusItem_) {
-        window_->hide();
+        // Merely hidden, it would be told of its lost focus a little later, and close again if reopened by then.
+        window_->destroy();
     }
 }
 
