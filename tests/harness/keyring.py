@@ -39,9 +39,15 @@ class Keyring:
         """The secret of the matching item, or None."""
         return self._tool("lookup", attributes=attributes, check=False).stdout or None
 
+    def _search(self, attributes):
+        return self._tool("search", "--all", attributes=attributes).stdout.splitlines()
+
     def labels(self, **attributes):
-        lines = self._tool("search", "--all", attributes=attributes).stdout.splitlines()
-        return sorted(line.removeprefix("label = ") for line in lines if line.startswith("label = "))
+        return sorted(line.removeprefix("label = ") for line in self._search(attributes) if line.startswith("label = "))
+
+    def items(self, **attributes):
+        """The paths of the matching items. An item that is deleted and added again comes back under a new one."""
+        return sorted(line for line in self._search(attributes) if line.startswith("["))
 
     def lock(self):
         """With no prompter on the bus, only a restart unlocks it."""

@@ -86,7 +86,10 @@ def test_a_pairing_from_the_first_demand_to_unpairing(sandbox, keyring, receiver
     assert "verified this Mac's pairing" in terminal.probe(seconds=1)
     assert receiver.session.playout.heard_frames > 0
 
+    items = keyring.items(service=SERVICE)
     terminal.pair()
+    # Replaced in place: a failure part of the way could otherwise lose the pairing.
+    assert keyring.items(service=SERVICE) == items
     assert keyring.labels(service=SERVICE) == ["Larkmoor AirPlay pairing identity",
                                                f"Larkmoor AirPlay pairing: {receiver.address}"]
     for _ in range(2):
