@@ -1,6 +1,7 @@
 """Whatever a receiver or the machine does wrong, the application learns the cause and the engine goes on."""
 
 import contextlib
+import pathlib
 import socket
 
 import pytest
@@ -91,6 +92,9 @@ def test_a_clock_port_that_is_held_is_taken_once_it_is_free(engine, control, spe
     engine.process.wait_for_log("holding UDP 319/320")
     assert select(control, receiver)["type"] == "engine.ack"
     assert engine.process.log.count("UDP 320 is held by another process") == 1
+    # Attempts that failed left no reader behind.
+    names = [path.read_text().strip() for path in pathlib.Path(f"/proc/{engine.process.pid}/task").glob("*/comm")]
+    assert sorted(name for name in names if name.startswith("airplay-ptp-3")) == ["airplay-ptp-319", "airplay-ptp-320"]
 
 
 def test_clock_ports_that_need_a_privilege_are_a_cause_of_their_own(sandbox, speakers):
