@@ -1,4 +1,5 @@
 #include "base/temporary_folder.h"
+#include "ipc/event.h"
 #include "spotify/auth.h"
 #include "spotify/events.h"
 #include "spotify/registration.h"
@@ -59,6 +60,29 @@ TEST(Translator, ShowsOnlyTheLargestCoverAndOnlyOverTls) {
     EXPECT_EQ(artwork({{"https://huge", 65'536, 65'536}, {"https://small", 64, 64}}), "https://huge");
     EXPECT_EQ(artwork({{"https://small", 64, 64}, {"http://large", 640, 640}}), std::nullopt);
     EXPECT_EQ(artwork({}), std::nullopt);
+}
+
+TEST(Translator, GivesTheApplicationOnlyWhatItActsOn) {
+    for (const PlayerEvent& silent : std::initializer_list<PlayerEvent>{
+             event::RequestIdAssigned{}, event::Loading{}, event::PreloadDue{}, event::EndOfTrack{},
+             event::SessionClientChanged{}, event::AutoPlayChanged{}, event::FilterExplicitContentChanged{}}) {
+        EXPECT_EQ(translate_event(silent, true, true), std::nullopt) << silent.index();
+    }
+
+    const auto unavailable = translate_event(event::Unavailable{}, false, false).value();
+    EXPECT_EQ(unavailable, ipc::Event::error("track_unavailable", "Spotify could not provide this track"));
+    EXPECT_EQ(unavailable.id, std::nullopt);
+
+    const auto drifted = translate_event(event::PositionDrifted{.position_ms = 4321}, false, false).value();
+    EXPECT_EQ(drifted.type, "player.position_changed");
+    EXPECT_EQ(drifted.field<std::uint32_t>("position_ms"), 4321U);
+
+    const auto volume = [](std::uint16_t raw) {
+        return translate_event(event::VolumeChanged{raw}, false, false)->field<double>("volume").value();
+    };
+    EXPECT_EQ(volume(0), 0.0);
+    EXPECT_EQ(volume(65'535), 1.0);
+    EXPECT_NEAR(volume(32'768), 0.500008, 1e-6);
 }
 
 TEST(SessionError, OnlyARefusalOfTheAccountIsFinal) {
