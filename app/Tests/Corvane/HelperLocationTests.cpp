@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace larkmoor {
 
@@ -46,6 +47,16 @@ TEST_F(HelperLocationTest, RefusesALinkAndLeavesItsTargetAlone) {
     fs::create_directory_symlink(base / "elsewhere", run);
     EXPECT_EQ(prepare(), std::unexpected(LocationError::DirectoryRefused{run.c_str(), ENOTDIR}));
     EXPECT_EQ(fs::status(base / "elsewhere").permissions(), fs::perms::all);
+}
+
+TEST_F(HelperLocationTest, RefusesAnotherUsersDirectoryAndLeavesItAlone) {
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::all);
+    if (::chown(run.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) {
+        GTEST_SKIP() << "only a privileged user can give a directory away";
+    }
+    EXPECT_EQ(prepare(), std::unexpected(LocationError::DirectoryRefused{run.c_str(), EPERM}));
+    EXPECT_EQ(fs::status(run).permissions(), fs::perms::all);
 }
 
 TEST_F(HelperLocationTest, OnlyOneInstanceHoldsTheDirectory) {
