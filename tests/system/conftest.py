@@ -1,3 +1,4 @@
+import base64
 import re
 
 import pytest
@@ -48,6 +49,13 @@ def spotify(sandbox):
     assert not service.violations, "\n".join(service.violations)
 
 
+def assert_keeps_secrets(log, spotify):
+    """The stand-in's tokens, codes and signatures all say "secret"; its reusable credentials are bytes of any form."""
+    credentials = spotify.reusable_credentials
+    for form in "secret", "reusable", credentials.hex(), base64.b64encode(credentials).decode():
+        assert form not in log, f"{form!r} in the log"
+
+
 @pytest.fixture
 def web(sandbox, spotify):
     """A signed-in session's web services. No token or signature may reach the log."""
@@ -55,7 +63,7 @@ def web(sandbox, spotify):
     driver.call("sign_in", username=spotify.username, credentials=list(spotify.reusable_credentials))
     yield driver
     assert driver.quit() == 0
-    assert "secret" not in driver.process.log
+    assert_keeps_secrets(driver.process.log, spotify)
 
 
 @pytest.fixture
@@ -66,7 +74,7 @@ def core(sandbox, spotify):
     driver.call("new_session", cache=str(driver.cache))
     yield driver
     assert driver.process.returncode is not None or driver.quit() == 0
-    assert "secret" not in driver.process.log
+    assert_keeps_secrets(driver.process.log, spotify)
 
 
 @pytest.fixture
