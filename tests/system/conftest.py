@@ -14,6 +14,8 @@ from peers.airplay import Speakers
 from peers.spotify import SpotifyService
 
 SANITIZER_REPORT = re.compile(r"(ERROR|WARNING): \w+Sanitizer|: runtime error: ")
+# What the application's views say when one of them reads something that is not there, or is built wrong.
+QML_WARNING = re.compile(r"\.qml:\d+(:\d+)?: ")
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -34,8 +36,9 @@ def sandbox(request):
         yield box
     for path in box.logs.glob("*.log"):
         log = path.read_text(errors="replace")
-        if report := SANITIZER_REPORT.search(log):
-            pytest.fail(f"{path}:\n{log[report.start():][:8000]}")
+        if report := SANITIZER_REPORT.search(log) or QML_WARNING.search(log):
+            start = log.rfind("\n", 0, report.start()) + 1
+            pytest.fail(f"{path}:\n{log[start:][:8000]}")
     if not getattr(request.node, "failed", False):
         box.remove()
 
