@@ -164,6 +164,16 @@ def test_a_peer_that_never_answers_runs_into_the_connect_limit(web, dealer, spot
                 web.finish(starting)
 
 
+def test_a_name_whose_first_address_refuses_is_reached_at_its_next(web, dealer, sandbox):
+    """As on most machines, where localhost is ::1 as well; the dealer listens on 127.0.0.1 alone."""
+    hosts = sandbox.root / "hosts"
+    hosts.write_text("::1 localhost\n127.0.0.1 localhost\n")
+    sandbox.run("mount", "--bind", hosts, "/etc/hosts")
+    assert web.call("dealer_start")
+    assert settled(dealer.connection())
+    assert "could not connect to ::1" in web.process.log
+
+
 def test_a_token_that_never_comes_runs_into_the_address_limit(web, dealer, spotify):
     spotify.login5.server.script(".*", Response(200, [], {"content-length": 8}))
     starting = web.begin("dealer_start")

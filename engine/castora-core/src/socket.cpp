@@ -39,14 +39,20 @@ Task<Result<Stream>> connect_directly(SocketAddress address, std::string_view no
     if (endpoints.empty()) {
         co_return fail(Error::not_found(std::string(none_found)));
     }
-    Stream stream(base::Runtime::current().io());
-    if (const auto error = co_await stream.async_connect(endpoints.front(), base::use_task)) {
-        co_return fail(Error::from(error));
+    // A name often has an IPv6 and an IPv4 address, and only one of them may be reachable: try each in turn.
+    boost::system::error_code last_error;
+    for (const auto& endpoint : endpoints) {
+        Stream stream(base::Runtime::current().io());
+        last_error = co_await stream.async_connect(endpoint, base::use_task);
+        if (!last_error) {
+            // Small packets that wait for an answer must not wait for each other too.
+            boost::system::error_code ignored;
+            std::ignore = stream.set_option(tcp::no_delay(true), ignored);
+            co_return stream;
+        }
+        logger.debug("could not connect to {}: {}", endpoint.address().to_string(), last_error.message());
     }
-    // Small packets that wait for an answer must not wait for each other too.
-    boost::system::error_code ignored;
-    std::ignore = stream.set_option(tcp::no_delay(true), ignored);
-    co_return stream;
+    co_return fail(Error::from(last_error));
 }
 
 /// Credentials in the URL are not used, and not shown either.
