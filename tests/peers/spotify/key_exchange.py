@@ -41,7 +41,7 @@ def read_hello(reader):
     body = _read(reader, int.from_bytes(head[2:]) - 6)
     hello = Message(body)
     public, nonce = hello.message(50).message(10).bytes(10), hello.bytes(60)
-    wanted = {10: {10: 0, 20: 0, 30: 1, 40: 124200290}, 20: 0, 50: {10: {10: public, 20: 1}}, 60: nonce, 70: b"\x1e"}
+    wanted = {10: {10: 0, 20: 0, 30: 1, 40: 124200290}, 30: 0, 50: {10: {10: public, 20: 1}}, 60: nonce, 70: b"\x1e"}
     expect(body == encode(wanted) and len(nonce) == 16 and public[0], f"hello {hello}")
     return head + body, int.from_bytes(public)
 

@@ -49,7 +49,7 @@ Result<Bytes> client_hello(ByteView public_key) {
     build.add_product_flags(keyexchange::PRODUCT_FLAGS_NONE);
     build.set_platform(macos_platform);
     build.set_version(version::spotify_build_number);
-    hello.add_supported_fingerprints(keyexchange::FINGERPRINT_DEFAULT);
+    hello.add_supported_cryptosuites(keyexchange::CRYPTOSUITE_SHANNON);
     auto& diffie_hellman = *hello.mutable_login_crypto_hello()->mutable_diffie_hellman();
     diffie_hellman.set_gc(std::string(base::as_text(public_key)));
     diffie_hellman.set_known_server_keys(1);
