@@ -181,3 +181,12 @@ def test_the_engine_outlives_the_spawning_thread_but_not_its_parent(sandbox):
     with pytest.raises(EOFError):
         control.receive()
     assert os.waitpid(pid, 0) == (pid, 0)
+
+
+def test_an_engine_whose_parent_is_already_gone_binds_nothing(sandbox):
+    # The first process of a new process namespace has its parent outside it, so it sees none.
+    path = sandbox.runtime / "control.sock"
+    orphan = sandbox.run("unshare", "--pid", "--fork", CORVANE, "serve", "--control-socket", path,
+                         "--exit-with-parent", check=False)
+    assert orphan.returncode == 0 and "WARN  corvane::parentwatch] parent process is already gone" in orphan.stderr
+    assert not list(sandbox.runtime.iterdir())
