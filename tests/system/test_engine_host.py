@@ -3,6 +3,7 @@
 import ctypes
 import json
 import os
+import pathlib
 import re
 import socket
 import stat
@@ -134,6 +135,12 @@ def test_sockets_are_private_and_replace_only_stale_sockets(sandbox):
     assert re.search("(?s)audio socket listening.*removed stale control socket", engine.process.log)
     paths = {"control": engine.control_path, "audio": engine.audio_path}
     assert [stat.S_IMODE(path.stat().st_mode) for path in paths.values()] == [0o600, 0o600]
+    # A browser that the engine opens for a sign-in must not keep its sockets open.
+    engine.connect_audio()
+    descriptors = pathlib.Path(f"/proc/{engine.process.pid}/fdinfo")
+    inherited = [info.name for info in descriptors.iterdir() if int(info.name) > 2 and
+                 not int(re.search(r"flags:\s+(\d+)", info.read_text())[1], 8) & os.O_CLOEXEC]
+    assert len(list(descriptors.iterdir())) > 6 and not inherited
     control.close()
     assert engine.process.wait(20) == 0
 
