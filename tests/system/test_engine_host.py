@@ -41,6 +41,10 @@ def test_help_goes_to_standard_output_and_usage_errors_to_standard_error(sandbox
                   probe + "--pitch high", probe + "--pulse yes", probe + "--member a b"]:
         result = sandbox.run(CORVANE, *words.split(), check=False)
         assert (result.returncode, result.stdout) == (2, "") and "Usage" in result.stderr, words
+    # Values may begin with "-"; a failed command is one error record and status 1.
+    failed = sandbox.run(CORVANE, *(probe + "--volume -20 --member -m --seconds 0").split(), check=False)
+    assert failed.returncode == 1 and failed.stderr.count(" ERROR ") == 1
+    assert "ERROR corvane] airplay probe failed: " in failed.stderr
 
 
 def test_every_command_gets_one_reply_with_its_id(sandbox):
