@@ -27,7 +27,8 @@ TEST(Json, UnknownMembersAreRefusedOrIgnored) {
     EXPECT_EQ(context.pages(1).page_url(), "p");
     EXPECT_FALSE(context.pages(1).has_loading());
 
-    for (const auto* bad : {"", "null", "[]", "[{}]", "42", "{", "{} x", R"({"uri": 1})", R"({"pages": [3]})"}) {
+    for (const auto* bad :
+         {"", "null", "[]", "[{}]", "42", "{", "{} x", R"({"uri": 1})", R"({"pages": [3]})", "{\"uri\": \"\xff\"}"}) {
         EXPECT_FALSE(parse_from_json<Context>(bad, Ignore)) << bad;
     }
 }
