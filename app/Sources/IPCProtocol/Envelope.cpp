@@ -11,11 +11,15 @@ std::expected<Envelope, ControlProtocolError> Envelope::decode(const QByteArray&
     const QJsonDocument document = QJsonDocument::fromJson(json);
     const auto version = Json::wholeNumber<std::uint32_t>(document[u"v"]);
     const auto type = Json::string(document[u"type"]);
-    const auto id = Json::wholeNumber<std::uint64_t>(document[u"id"]);
-    if (!version || !type || !(id || Json::isAbsent(document[u"id"]))) {
+    // Qt reads an integer exactly only while it fits a qint64; a larger one would come back as another number.
+    const auto id = Json::wholeNumber<qint64>(document[u"id"]);
+    if (!version || !type || !(id || Json::isAbsent(document[u"id"])) || (id && *id < 0)) {
         return std::unexpected(ControlProtocolError::MalformedJSON{});
     }
-    return Envelope{.v = *version, .type = *type, .id = id, .payload = document[u"payload"]};
+    return Envelope{.v = *version,
+                    .type = *type,
+                    .id = id ? std::optional<std::uint64_t>(*id) : std::nullopt,
+                    .payload = document[u"payload"]};
 }
 
 QByteArray Envelope::encoded() const {

@@ -34,7 +34,8 @@ TEST(Envelope, NeedsAVersionAndAType) {
               (Envelope{.type = "t", .id = 9'007'199'254'740'993}));
     EXPECT_EQ(Envelope::decode(R"({"v": 1, "type": "t", "id": null})"), Envelope{.type = "t"});
     for (const char* text : {"nonsense", "[]", R"({"type": "t"})", R"({"v": 1})", R"({"v": true, "type": "t"})",
-                             R"({"v": 4294967297, "type": "t"})", R"({"v": 1, "type": "t", "id": -1})"}) {
+                             R"({"v": 4294967297, "type": "t"})", R"({"v": 1, "type": "t", "id": -1})",
+                             R"({"v": 1, "type": "t", "id": 9223372036854775808})"}) {
         EXPECT_EQ(Envelope::decode(text), std::unexpected(ControlProtocolError::MalformedJSON{})) << text;
     }
 }
