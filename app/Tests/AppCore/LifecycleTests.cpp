@@ -176,5 +176,50 @@ TEST_F(CoordinatorTest, SleepWaitsForThePauseAndTheReleaseAndWakingChecksTheConn
     EXPECT_THAT(commands(), ElementsAre("check"));
 }
 
+TEST_F(CoordinatorTest, NothingIsRetriedInSleepAndWakingRetriesALostDeviceWithoutPlaying) {
+    playOnDesk();
+    system.power.send(SystemPowerEvent::willSleep);
+    become(TransportState::paused);
+    hardware.plug({television});
+    clock.advance(1min);
+    hardware.plug({desk, television});
+    clock.advance(1min);
+    EXPECT_EQ(route(), (RouteState::Unavailable{desk, Reason::deviceDisappeared}));
+    EXPECT_FALSE(snapshot().recovery);
+
+    system.power.send(SystemPowerEvent::didWake);
+    EXPECT_EQ(snapshot().recovery, (RouteRecovery{desk, 1, 5, RouteRecovery::Phase::waiting}));
+    clock.advance(1s);
+    EXPECT_EQ(route(), RouteState::Ready{desk});
+    EXPECT_FALSE(commands().contains("play"));
+}
+
+TEST_F(CoordinatorTest, AReceiverThatReturnsOrAWakeWithNothingPlayingLeavesTheReceiverFree) {
+    start();
+    browser.list.send({});
+    coordinator.selectRoute(kitchen);
+    refuse(kitchen, Reason::airPlayUnreachable);
+    confirmLocal();
+    clock.advance(1min);
+    ASSERT_EQ(snapshot().recovery->phase, RouteRecovery::Phase::gaveUp);
+    commands();
+    browser.list.send({kitchen});
+    EXPECT_EQ(route(), RouteState::Standby{kitchen});
+    EXPECT_THAT(commands(), ElementsAre("select local"));
+
+    coordinator.togglePlayPause();
+    settle();
+    refuse(kitchen, Reason::airPlayUnreachable);
+    confirmLocal();
+    ASSERT_TRUE(snapshot().recovery);
+    system.power.send(SystemPowerEvent::willSleep);
+    system.power.send(SystemPowerEvent::didWake);
+    commands();
+    EXPECT_EQ(route(), RouteState::Standby{kitchen});
+    EXPECT_FALSE(snapshot().recovery);
+    clock.advance(1min);
+    EXPECT_THAT(commands(), ElementsAre("check"));
+}
+
 } // namespace
 } // namespace larkmoor
