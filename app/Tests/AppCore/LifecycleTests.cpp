@@ -155,6 +155,9 @@ TEST_F(CoordinatorTest, SleepWaitsForThePauseAndTheReleaseAndWakingChecksTheConn
     clock.advance(25ms);
     EXPECT_TRUE(system.maySleep);
     EXPECT_EQ(coordinator.routeReliability(), (RouteReliability{.sleeps = 1, .standbys = 1}));
+    system.network.send({true, {"eth0"}, {"z"}});
+    clock.advance(1min);
+    EXPECT_THAT(commands(), IsEmpty()) << "asleep";
 
     system.power.send(SystemPowerEvent::didWake);
     commands();
