@@ -104,6 +104,7 @@ TEST_F(CoordinatorTest, TheVolumeKeysStepAndMuteRemembersTheLevel) {
     keys.pressed.send({volumeUp, true});
     EXPECT_EQ(snapshot().volume, 0.25F);
     EXPECT_TRUE(settings.volumeKeyShortcut());
+    EXPECT_THAT(commands(), IsEmpty()) << "there is no receiver to tell";
 }
 
 } // namespace
