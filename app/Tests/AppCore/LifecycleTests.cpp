@@ -80,6 +80,20 @@ TEST_F(CoordinatorTest, AFeedThatEndsIsTriedForTwoSeconds) {
     EXPECT_EQ(snapshot().connection, ConnectionState::Failed{CorvaneError::ControlChannelUnavailable{}});
 }
 
+TEST_F(CoordinatorTest, AFeedMissingAtStartIsShownAndTakenUpOnceTheEngineIsReady) {
+    QFile::remove(engine.audioSocketPath);
+    ASSERT_TRUE(await(coordinator.start(true)));
+    EXPECT_EQ(snapshot().connection, ConnectionState::Failed{CorvaneError::ControlChannelUnavailable{}});
+    EXPECT_TRUE(log.contains("error: could not connect the audio channel"));
+
+    ScriptedPeer relaunched(engine.audioSocketPath);
+    report(Event::EngineReady{});
+    relaunched.accept();
+    relaunched.write(QByteArray::fromHex("415246410100000244ac000001") + QByteArray(15, 0));
+    EXPECT_TRUE(waitUntil([&] { return coordinator.diagnostics().bufferedFrames > 0; }));
+    EXPECT_EQ(snapshot().connection, ConnectionState::Authenticating{});
+}
+
 TEST_F(CoordinatorTest, SigningOutForgetsEverythingAndNeverOverlapsARestart) {
     playOnDesk();
     settings.setHasCompletedOnboarding(true);
@@ -131,12 +145,14 @@ TEST_F(CoordinatorTest, NothingUnderWayOutlivesAStop) {
     playOnDesk();
     coordinator.selectRoute(kitchen);
     confirm(kitchen);
+    report(Event::TrackChanged{TrackMetadata{}});
     commands();
     engine.events.send(Event::Connected{});
     await(coordinator.stop());
     clock.advance(1h);
     EXPECT_THAT(commands(), IsEmpty());
     EXPECT_EQ(snapshot().connection, ConnectionState::SignedOut{});
+    EXPECT_EQ(snapshot().track, std::nullopt);
     EXPECT_EQ(settings.preferredRoute(), PersistedRoute::from(desk));
     EXPECT_EQ(coordinator.signIn().error(), StartupError::HelperNotFound{});
 }
