@@ -172,6 +172,7 @@ TEST_F(CoordinatorTest, AWrongCodeBringsANewOneAndTheRightOneResumesPlayback) {
     report(Event::PairingCodeShown{});
     coordinator.submitPairingCode("12 34");
     coordinator.submitPairingCode(" 2222 ");
+    report(Event::PairingCodeShown{});
     report(Event::PairingFailed{{}, AirPlayPairingFailure::wrongCode, "wrong"});
     EXPECT_THAT(commands(), ElementsAre("code 2222", "pair kitchen"));
     EXPECT_EQ(snapshot().pairing, (AirPlayPairing{kitchen, Phase::RequestingCode{}, true}));
@@ -189,6 +190,7 @@ TEST_F(CoordinatorTest, AFailedPairingStaysShownAndACancelledOneIgnoresLateNews)
     coordinator.selectRoute(kitchen);
     refuse(kitchen, Reason::airPlayPairingRequired);
     report(Event::PairingFailed{{}, AirPlayPairingFailure::busy, "busy"});
+    report(Event::PairingFailed{{}, AirPlayPairingFailure::expired, "late"});
     EXPECT_EQ(snapshot().pairing->phase, Phase::Failed{AirPlayPairingFailure::busy});
     commands();
     coordinator.pair();
@@ -197,6 +199,28 @@ TEST_F(CoordinatorTest, AFailedPairingStaysShownAndACancelledOneIgnoresLateNews)
     coordinator.cancelPairing();
     report(Event::Paired{});
     EXPECT_THAT(commands(), ElementsAre("pair kitchen", "code 1234", "cancel pairing"));
+}
+
+TEST_F(CoordinatorTest, AnotherChoiceOrSleepEndsAPairingAtTheEngineToo) {
+    start();
+    const std::function<void()> endings[] = {
+        [&] { coordinator.selectRoute(desk); },
+        [&] { coordinator.selectRoute(OutputRoute()); },
+        [&] { system.power.send(SystemPowerEvent::willSleep); },
+    };
+    for (const auto& end : endings) {
+        system.power.send(SystemPowerEvent::didWake);
+        settle();
+        coordinator.selectRoute(kitchen);
+        refuse(kitchen, Reason::airPlayPairingRequired);
+        confirmLocal();
+        report(Event::PairingCodeShown{});
+        ASSERT_EQ(snapshot().pairing->phase, Phase::AwaitingCode{});
+        commands();
+        end();
+        EXPECT_EQ(snapshot().pairing, std::nullopt);
+        EXPECT_THAT(commands(), testing::Contains("cancel pairing"));
+    }
 }
 
 TEST_F(CoordinatorTest, RecoveryBacksOffGivesUpAndActsWhenTheDeviceReappears) {
