@@ -252,6 +252,12 @@ TEST_F(CoordinatorTest, ALostReceiverIsRecoveredAndPlaybackResumes) {
     confirm(kitchen);
     EXPECT_THAT(commands(), ElementsAre("hold kitchen", "volume 0.25", "release", "play"));
     EXPECT_TRUE(log.contains("info: output recovered on attempt 2"));
+    become(playing);
+    report(streamEnded);
+    EXPECT_EQ(snapshot().recovery, (RouteRecovery{kitchen, 1, 5, RouteRecovery::Phase::waiting})) << "afresh";
+    clock.advance(1s);
+    confirm(kitchen);
+    EXPECT_EQ(route(), RouteState::Ready{kitchen});
 
     // With nothing playing there is nothing to recover for.
     report(streamEnded);
