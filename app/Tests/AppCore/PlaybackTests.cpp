@@ -84,6 +84,11 @@ TEST_F(CoordinatorTest, AReceiverGetsTheFirstAndTheLastOfManyVolumesButNoEchoOfI
     EXPECT_EQ(settings.preferredVolume(), 0.5F);
     report(Event::VolumeChanged{0.75F});
     EXPECT_THAT(commands(), ElementsAre("volume 0.75"));
+
+    report(Event::Connected{});
+    await(coordinator.restart());
+    report(Event::VolumeChanged{0.5F});
+    EXPECT_EQ(snapshot().volume, 0.5F) << "only an activation of this engine is ignored";
 }
 
 TEST_F(CoordinatorTest, TheVolumeKeysStepAndMuteRemembersTheLevel) {
