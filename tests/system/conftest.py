@@ -52,6 +52,11 @@ def spotify(sandbox):
     assert not service.violations, "\n".join(service.violations)
 
 
+def ending_of(log):
+    """What a program said last, for a failure after the test, when its sandbox is already gone."""
+    return "\n".join(log.splitlines()[-40:])
+
+
 def assert_keeps_secrets(log, spotify):
     """The stand-in's tokens, codes and signatures all say "secret"; its reusable credentials are bytes of any form."""
     credentials = spotify.reusable_credentials
@@ -65,7 +70,7 @@ def web(sandbox, spotify):
     driver = WebDriver(sandbox)
     driver.call("sign_in", username=spotify.username, credentials=list(spotify.reusable_credentials))
     yield driver
-    assert driver.quit() == 0
+    assert driver.quit() == 0, ending_of(driver.process.log)
     assert_keeps_secrets(driver.process.log, spotify)
 
 
@@ -76,7 +81,7 @@ def core(sandbox, spotify):
     driver.cache = sandbox.folder("cache")
     driver.call("new_session", cache=str(driver.cache))
     yield driver
-    assert driver.process.returncode is not None or driver.quit() == 0
+    assert driver.process.returncode is not None or driver.quit() == 0, ending_of(driver.process.log)
     assert_keeps_secrets(driver.process.log, spotify)
 
 
