@@ -182,6 +182,31 @@ Task<Result<std::size_t>> fetch_twice(bool second_works) {
     co_return (CO_TRY(co_await fetch(true)) + CO_TRY(co_await fetch(second_works))).size();
 }
 
+Task<> wait_for_either(int& went_on) {
+    co_await first_of(forever(), forever());
+    ++went_on;
+}
+
+TEST(Closing, NoTaskGoesOnOnceItsRuntimeCloses) {
+    int went_on = 0;
+    {
+        Runtime runtime{Runtime::Time::Driven};
+        // Freed fibers are reused last first, so that the arms of a wait come before the waiter in the runtime's
+        // own order, in which it cancels them.
+        std::vector<TaskHandle<>> earlier;
+        for (int count = 0; count < 64; ++count) {
+            earlier.push_back(spawn(forever()));
+        }
+        runtime.settle();
+        earlier.clear();
+        for (int count = 0; count < 16; ++count) {
+            spawn(wait_for_either(went_on)).detach();
+        }
+        runtime.settle();
+    }
+    EXPECT_EQ(went_on, 0);
+}
+
 TEST(RealTime, ErrorsPropagateOutOfTheMiddleOfAnExpression) {
     Runtime runtime;
     EXPECT_EQ(runtime.run(fetch_twice(true)), 80U);

@@ -32,6 +32,9 @@ void Fiber::resume() {
         return;
     }
     interrupt_ = nullptr;
+    // A closing runtime cancels fibers in no particular order: the arms of a wait may end before the waiter, which
+    // must not then go on as if one of them had finished.
+    cancelled_ = cancelled_ || runtime_.closing_;
     if (!cancelled_) {
         Fiber* const outer = std::exchange(running_fiber, this);
         running_ = true;

@@ -79,6 +79,7 @@ Runtime::Runtime(Time time) : loop_(std::make_unique<Loop>()), time_(time), star
 }
 
 Runtime::~Runtime() {
+    closing_ = true;
     // Destructors of cancelled tasks may spawn more.
     const bool drained = run_until([this] {
         for (const auto& fiber : auto(fibers_)) {

@@ -93,6 +93,8 @@ private:
     Duration driven_{};
     std::multimap<Instant, Sleep*> sleepers_;
     std::set<std::shared_ptr<Fiber>> fibers_;
+    /// From the start of the destructor on, no task's code runs again.
+    bool closing_ = false;
 };
 
 /// The time of the calling thread's runtime; the real time on a thread that has none.
