@@ -23,9 +23,6 @@ constexpr int send_buffer_size = 8'320;
 
 struct Consumer {
     base::Descriptor socket;
-    /// Packets are going out with the lock released.
-    bool busy = false;
-    bool owed_discontinuity = false;
 };
 
 Result<> send_all(const Consumer& consumer, base::ByteView bytes, int flags = 0) {
@@ -51,6 +48,11 @@ struct AudioWriter::Shared {
     std::mutex mutex;
     std::shared_ptr<Consumer> consumer;
     std::uint64_t sequence = 0;
+    /// A write is under way, with the lock released while it blocks. It may go on to a consumer that replaces
+    /// the one it began with.
+    bool writing = false;
+    /// Whichever consumer gets the next PCM gets this mark before it.
+    bool owed_discontinuity = false;
 
     base::Bytes header(std::size_t frames) const {
         return base::concat(base::as_bytes("ARFA"), base::le_bytes(packet_version),
@@ -63,25 +65,51 @@ struct AudioWriter::Shared {
     Result<> send_packet(std::unique_lock<std::mutex>& lock, Consumer& to, base::ByteView pcm) {
         const auto packet = base::concat(header(pcm.size() / format.frame_size()), pcm);
         ++sequence;
-        to.busy = true;
         lock.unlock();
         auto sent = send_all(to, packet);
         lock.lock();
-        to.busy = false;
         return sent;
     }
 
     Result<> send_owed_discontinuity(std::unique_lock<std::mutex>& lock, Consumer& to) {
-        while (std::exchange(to.owed_discontinuity, false)) {
-            TRY(send_packet(lock, to, {}));
+        while (std::exchange(owed_discontinuity, false)) {
+            if (auto sent = send_packet(lock, to, {}); !sent) {
+                owed_discontinuity = true;
+                return sent;
+            }
         }
         return {};
     }
 
-    Result<> send_frames(std::unique_lock<std::mutex>& lock, Consumer& to, base::ByteView pcm) {
-        TRY(send_owed_discontinuity(lock, to));
+    Result<> send_frames(std::unique_lock<std::mutex>& lock, Consumer& to, bool mark_ahead, base::ByteView pcm) {
+        if (mark_ahead) {
+            TRY(send_packet(lock, to, {}));
+        }
         TRY(send_packet(lock, to, pcm));
         return send_owed_discontinuity(lock, to);
+    }
+
+    /// False when there is no consumer and the frames were discarded.
+    Result<bool> write_frames(std::unique_lock<std::mutex>& lock, base::ByteView pcm) {
+        // A mark owed from before goes ahead of this PCM, and one asked for while it goes out comes after it,
+        // whichever consumer that turns out to be.
+        const bool mark_ahead = std::exchange(owed_discontinuity, false);
+        // A write that fails because its consumer was replaced goes to the new one instead.
+        while (const auto to = consumer) {
+            const auto sent = send_frames(lock, *to, mark_ahead, pcm);
+            if (sent) {
+                return true;
+            }
+            if (consumer == to) {
+                logger.warn("audio consumer write failed; dropping the connection");
+                consumer = nullptr;
+                owed_discontinuity = owed_discontinuity || mark_ahead;
+                return fail(sent.error());
+            }
+        }
+        owed_discontinuity = owed_discontinuity || mark_ahead;
+        stats.frames_discarded += pcm.size() / format.frame_size();
+        return false;
     }
 
     void replace_consumer(std::shared_ptr<Consumer> next) {
@@ -109,20 +137,10 @@ Result<bool> AudioWriter::write_frames(base::ByteView pcm) const {
     }
     const std::scoped_lock turn(shared_->turn);
     std::unique_lock lock(shared_->mutex);
-    // A write that fails because its consumer was replaced goes to the new one instead.
-    while (const auto consumer = shared_->consumer) {
-        const auto sent = shared_->send_frames(lock, *consumer, pcm);
-        if (sent) {
-            return true;
-        }
-        if (shared_->consumer == consumer) {
-            logger.warn("audio consumer write failed; dropping the connection");
-            shared_->consumer = nullptr;
-            return fail(sent.error());
-        }
-    }
-    shared_->stats.frames_discarded += pcm.size() / frame_size;
-    return false;
+    shared_->writing = true;
+    auto written = shared_->write_frames(lock, pcm);
+    shared_->writing = false;
+    return written;
 }
 
 Result<bool> AudioWriter::write_discontinuity() const {
@@ -131,15 +149,15 @@ Result<bool> AudioWriter::write_discontinuity() const {
     if (!consumer) {
         return false;
     }
-    consumer->owed_discontinuity = true;
-    if (consumer->busy) {
+    shared_->owed_discontinuity = true;
+    if (shared_->writing) {
         return true;
     }
     // A Unix socket takes so few bytes whole or not at all.
     const auto sent = send_all(*consumer, shared_->header(0), MSG_DONTWAIT);
     if (sent) {
         ++shared_->sequence;
-        consumer->owed_discontinuity = false;
+        shared_->owed_discontinuity = false;
     } else if (const bool full = sent.error().kind == base::ErrorKind::Cancelled; !full) {
         logger.warn("audio discontinuity write failed; dropping the connection");
         shared_->consumer = nullptr;

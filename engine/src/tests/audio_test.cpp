@@ -129,6 +129,27 @@ TEST_F(Audio, ADiscontinuityNeverBlocksAndPrecedesAllLaterAudio) {
     EXPECT_EQ(consumer.packet(), ramp(8));
 }
 
+TEST_F(Audio, AMarkOwedDuringAWriteFollowsItToTheConsumerThatReplacesTheStalledOne) {
+    // Whether the mark comes before or after the new consumer, the write under way is older audio.
+    for (const bool mark_first : {true, false}) {
+        const Consumer stalled = connect();
+        auto write = stall(stalled);
+        if (mark_first) {
+            EXPECT_EQ(writer.write_discontinuity(), true);
+        }
+        const Consumer fresh = connect();
+        if (!mark_first) {
+            EXPECT_EQ(writer.write_discontinuity(), true);
+        }
+        EXPECT_EQ(fresh.packet(), largest) << mark_first;
+        EXPECT_EQ(write.get(), true);
+        EXPECT_EQ(writer.write_frames(ramp(8)), true);
+        ASSERT_EQ(fresh.unread(), header_size + header_size + 8) << mark_first;
+        EXPECT_EQ(fresh.packet(), Bytes{});
+        EXPECT_EQ(fresh.packet(), ramp(8));
+    }
+}
+
 TEST_F(Audio, ALostConsumerFailsOneWriteAndLaterFramesAreCountedAsDiscarded) {
     connect();
     EXPECT_EQ(sink.write_bytes(ramp(8)).error().kind, castora_playback::SinkError::Kind::OnWrite);
