@@ -319,6 +319,22 @@ def test_a_pause_that_overtakes_a_play_still_holds(spotify, app, phone, tracks):
     assert count(app, "player.playing") == 0
 
 
+def test_a_play_still_being_looked_up_when_playback_moves_away_is_given_up(spotify, app, phone, tracks):
+    phone.transfer(tracks)
+    plays(app, phone, tracks[0])
+    api, looked_up = spotify.web_api.server, len(spotify.web_api.server.requests_to(CONTEXT))
+    context = held(spotify, CONTEXT, json.dumps(context_json(PLAYLIST, tracks[2:])).encode())
+    play = phone.listed().send_command({"endpoint": "play", "context": {"uri": PLAYLIST}, "play_origin": {},
+                                        "options": {}, "logging_params": {}})
+    wait_for(lambda: len(api.requests_to(CONTEXT)) > looked_up, "the look-up")
+    phone.move_away()
+    app.expect("spotify.inactive")
+    context.set()
+    assert not phone.listed().reply_to(play)
+    assert phone.active_device == PHONE and count(app, "spotify.connected") == 1
+    phone.state(active=False)
+
+
 def test_follows_a_shared_session_and_outlasts_bad_pushes(app, phone, tracks):
     dealer = phone.listed()
     for uri in ("hm://connect-state/v1/cluster", "hm://pusher/v1/connections/", "hm://playlist/v2/playlist/1"):

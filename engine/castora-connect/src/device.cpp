@@ -72,6 +72,7 @@ void Device::note_command(std::string sender, std::uint32_t message_id) {
 
 void Device::deactivate() {
     logger.info("no longer the active device");
+    give_up_();
     playback_.reset();
     active_since_ = 0;
     player_.emit(event::SessionDisconnected{});

@@ -22,6 +22,8 @@ public:
     void announce() { publish(castora_protocol::connect::DEVICE_ANNOUNCED); }
     /// Steps down if the cluster names another device as the active one.
     void on_cluster(const castora_protocol::connect::Cluster& cluster);
+    /// `give_up` runs at each step down, for whatever is still on its way to make the device the active one.
+    void on_step_down(std::function<void()> give_up) { give_up_ = std::move(give_up); }
     void set_volume(std::uint16_t volume);
     /// Clients learn from the next publication that their command has been carried out.
     void note_command(std::string sender, std::uint32_t message_id);
@@ -38,6 +40,7 @@ private:
     castora_playback::Player& player_;
     std::function<void()> discontinuity_;
     StatePublisher& publisher_;
+    std::function<void()> give_up_ = [] {};
 
     castora_protocol::connect::DeviceInfo info_;
     std::string last_sender_;

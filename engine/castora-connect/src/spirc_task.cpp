@@ -39,7 +39,10 @@ SpircTask::SpircTask(const ConnectConfig& config, const castora_core::Session& s
       publisher_(session, [this](const auto& cluster) { device_.on_cluster(cluster); }),
       device_(config, session, *player_, std::move(discontinuity), publisher_),
       remote_(session, device_),
-      pushes_(session, device_, *player_) {}
+      pushes_(session, device_, *player_) {
+    // A play whose context arrives after playback has moved elsewhere would take it back.
+    device_.on_step_down([this] { remote_.abandon(); });
+}
 
 base::Result<> SpircTask::subscribe() {
     TRY(pushes_.subscribe());
