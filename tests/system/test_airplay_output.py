@@ -1,5 +1,6 @@
 """Spotify to AirPlay through `corvane serve`: what the receivers hear as the listener gives commands."""
 
+import socket
 import time
 
 import numpy
@@ -177,6 +178,21 @@ def test_a_lost_receiver_pauses_playback_which_then_goes_on_elsewhere(sandbox, l
     listener.do("select_output", kind="local")
     listener.do("play")
     assert listener.span(listener.local.frames(RATE).tobytes())
+
+
+def test_a_lost_receiver_and_the_pause_it_caused_reach_the_next_client_when_its_own_has_gone(listener, speakers):
+    receiver = speakers.add()
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+
+    # The engine can still read from this client, but nothing that it writes arrives.
+    listener.control.socket.shutdown(socket.SHUT_RD)
+    receiver.close()
+    listener.engine.process.wait_for_log("airplay stream ended")
+    control = listener.engine.connect()
+    control.expect("output.failed", cause="unreachable", reason="stream_ended")
+    control.expect("player.paused")
 
 
 def test_volume_goes_both_ways(sandbox, speakers):

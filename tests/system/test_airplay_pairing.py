@@ -6,7 +6,8 @@ import shutil
 
 import pytest
 
-from harness.engine import CORVANE, Engine
+from harness import wait_for
+from harness.engine import CORVANE, Engine, frame
 from harness.keyring import Keyring
 from peers.airplay import Reply, tlv8
 from peers.airplay.pairing import Identity
@@ -183,6 +184,31 @@ def test_the_application_pairs_through_the_control_channel(sandbox, keyring, rec
     control.command("select_output", kind="airplay", **target)
     control.expect("output.changed", kind="airplay", name="Küche")
     assert "pair-verify M3" in receiver.steps
+
+
+def test_what_a_command_did_reaches_the_next_client_when_its_own_has_gone(sandbox, keyring, receiver):
+    engine = Engine(sandbox, session=False)
+    target = {"host": receiver.address, "name": "Küche"}
+    control = engine.connect()
+    for first, step, (name, payload), event in [
+        (None, "POST /pair-pin-start", ("pair_output", target), "output.pairing_code_shown"),
+        (("pair_output", target), "pair-setup M5", ("submit_pairing_code", {"code": CODE}), "output.paired"),
+        (None, "RECORD", ("select_output", {"kind": "airplay", **target}), "output.changed"),
+    ]:
+        if first:
+            control.command(first[0], **first[1])
+        # The receiver holds its answer until the client has gone.
+        receiver.tamper = {step: lambda _reply: receiver.answering.clear()}
+        control.socket.sendall(frame({"v": 1, "type": f"command.{name}", "id": 1, "payload": payload}))
+        wait_for(lambda: not receiver.answering.is_set(), step)
+        control.close()
+        receiver.tamper = {}
+        receiver.answering.set()
+
+        control = engine.connect()
+        control.command("check_connection")
+        assert [message["type"] for message in control.history] == ["engine.ready", event, "engine.ack"]
+        assert control.history[1]["payload"]["name"] == "Küche"
 
 
 def has_other_users():

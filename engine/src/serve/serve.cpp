@@ -11,6 +11,8 @@
 #include "serve/session_handles.h"
 #include "spotify/session_task.h"
 
+#include <deque>
+
 namespace corvane {
 namespace {
 
@@ -22,6 +24,8 @@ using ipc::Event;
 using spotify::EngineCommand;
 
 constexpr base::Logger logger{"corvane"};
+/// Each client that goes away adds an event or two at most; only a run of them without end comes near this.
+constexpr std::size_t longest_backlog = 1'000;
 
 std::optional<EngineCommand> to_engine_command(const Command& command) {
     using Mapped = std::optional<EngineCommand>;
@@ -66,8 +70,17 @@ struct Engine {
     std::optional<SessionHandles> session;
     std::shared_ptr<airplay::PairingStore> pairings;
     OutputControl output;
-    /// An event whose client went away before it could be written.
-    std::optional<Envelope> undelivered;
+    /// Events whose client went away before they could be written, oldest first. The next client gets them
+    /// after "engine.ready".
+    std::deque<Envelope> backlog;
+
+    void keep(Envelope event) {
+        if (backlog.size() == longest_backlog) {
+            logger.warn("too many events are waiting for a client; dropping the oldest, '{}'", backlog.front().type);
+            backlog.pop_front();
+        }
+        backlog.push_back(std::move(event));
+    }
 };
 
 enum class Next { SameClient, NextClient, Shutdown };
@@ -89,8 +102,11 @@ public:
 private:
     Task<Result<Next>> greet() {
         auto next = co_await send(Event::ready(HelperInfo::helper_version, HelperInfo::castora_version));
-        if (next == Next::SameClient && engine_.undelivered) {
-            next = co_await deliver(*std::exchange(engine_.undelivered, std::nullopt));
+        while (next == Next::SameClient && !engine_.backlog.empty()) {
+            next = co_await send(engine_.backlog.front());
+            if (next == Next::SameClient) {
+                engine_.backlog.pop_front();
+            }
         }
         co_return next;
     }
@@ -103,7 +119,7 @@ private:
             co_return co_await answer(std::move(*frame));
         }
         if (expired) {
-            co_return co_await send(pairing_.expire());
+            co_return co_await deliver(pairing_.expire());
         }
         if (tick) {
             event = co_await engine_.output.check_stream();
@@ -115,6 +131,9 @@ private:
             // pause for the listener's and leave the receiver alone instead of recovering it.
             if (event->type == "player.paused" && engine_.output.stream_has_ended()) {
                 const auto next = co_await deliver(co_await engine_.output.give_up_stream());
+                if (next == Next::NextClient) {
+                    engine_.keep(std::move(*event));
+                }
                 if (next != Next::SameClient) {
                     co_return next;
                 }
@@ -158,7 +177,10 @@ private:
         }
         const Outcome outcome = co_await carry_out(*command);
         if (outcome.event) {
-            co_await connection_.send_event(*outcome.event);
+            // What the command did stays done, so a client that has gone leaves the news to the next one.
+            if (const auto next = co_await deliver(*outcome.event); next != Next::SameClient) {
+                co_return next;
+            }
         }
         co_return co_await send(outcome.reply(frame->id));
     }
@@ -207,7 +229,7 @@ private:
     Task<Result<Next>> deliver(Envelope event) {
         const auto next = co_await send(event);
         if (next == Next::NextClient) {
-            engine_.undelivered = std::move(event);
+            engine_.keep(std::move(event));
         }
         co_return next;
     }
