@@ -1,7 +1,10 @@
 """The parts of a desktop session: message buses, display, window manager, panel and settings portal."""
 
+import re
+
 import dbus
 
+from .sandbox import ROOT
 from .waiting import wait_for
 
 _BUS_CONFIG = """<busconfig>
@@ -111,27 +114,42 @@ class Panel:
 
 
 class StatusNotifierHost:
-    """A stand-in for a panel that takes its items over D-Bus. It must be there before the item's program starts."""
+    """A panel that takes its items over D-Bus, as in most Wayland sessions. It must be there before the item's program
+    starts. What it finds wrong with an item is among `violations`."""
 
-    _WATCHER, _ITEM = "org.kde.StatusNotifierWatcher", "org.kde.StatusNotifierItem"
+    _ITEM = "org.kde.StatusNotifierItem"
 
     def __init__(self, sandbox, session_bus):
-        self._watcher = MockService(sandbox, session_bus, self._WATCHER, "/StatusNotifierWatcher", self._WATCHER)
-        self._watcher.add_property("IsStatusNotifierHostRegistered", True)
-        self._watcher.add_method("RegisterStatusNotifierItem", "s", "", "")
+        self.process = sandbox.start("/usr/bin/python3", ROOT / "tests/peers/status_notifier.py", name="panel")
+        self.process.wait_for_log("^watching")
         self._bus = session_bus.connect()
 
+    @property
+    def violations(self):
+        return re.findall(r"(?m)^violation: .*", self.process.log)
+
     def item(self):
-        """The properties of the item, once it has registered."""
+        """The properties of the item, once it has registered and been found sound."""
         return self._call(dbus.PROPERTIES_IFACE, "GetAll", "s", self._ITEM)
 
-    def activate(self):
-        self._call(self._ITEM, "Activate", "ii", 0, 0)
+    def activate(self, x, y):
+        """A click on the item at that point of the screen."""
+        self._call(self._ITEM, "Activate", "ii", x, y)
 
-    def _call(self, interface, method, signature, *arguments):
-        (service,), *_ = wait_for(lambda: self._watcher.calls("RegisterStatusNotifierItem"), "a status notifier item")
-        return self._bus.call_blocking(service, "/StatusNotifierItem", interface, method, signature, arguments,
-                                       byte_arrays=True)
+    def menu(self):
+        """The labels of the item's menu, by entry."""
+        _revision, (_root, _properties, entries) = self._call("com.canonical.dbusmenu", "GetLayout", "iias", 0, -1, [],
+                                                              path=self.item()["Menu"])
+        return {label: number for number, properties, _ in entries if (label := properties.get("label"))}
+
+    def click_menu(self, label):
+        entry = self.menu()[label]
+        self._call("com.canonical.dbusmenu", "Event", "isvu", entry, "clicked", dbus.Int32(0, variant_level=1), 0,
+                   path=self.item()["Menu"])
+
+    def _call(self, interface, method, signature, *arguments, path="/StatusNotifierItem"):
+        (service,) = wait_for(lambda: set(re.findall(r"(?m)^checked (.*)", self.process.log)), "a sound item")
+        return self._bus.call_blocking(service, path, interface, method, signature, arguments, byte_arrays=True)
 
 
 class SettingsPortal:

@@ -79,7 +79,7 @@ def test_without_a_tray_it_is_a_window_and_closing_that_quits(household):
     assert_ends_with_its_engine(app, lambda: app.press("alt+F4"))
 
 
-def test_a_status_notifier_item_is_plain_text_and_opens_at_the_pointer(household):
+def test_a_status_notifier_item_is_plain_text_and_opens_where_it_was_clicked(household):
     household.panel.stop()
     host = StatusNotifierHost(household.sandbox, household.session_bus)
     portal = SettingsPortal(household.sandbox, household.session_bus, "light")
@@ -98,12 +98,19 @@ def test_a_status_notifier_item_is_plain_text_and_opens_at_the_pointer(household
     portal.set_scheme("dark")
     wait_for(lambda: ink() == (255, 255), "white ink")
 
-    app.click_at(500, 10)
-    host.activate()
+    # The pointer is elsewhere, as it is when the panel is not a window of this display.
+    app.click_at(500, 400)
+    host.activate(900, 10)
+    box = app.wait_for_focus(POPOVER)
+    assert abs(box.point()[0] - 900) <= 1 and 10 < box.y < 40
+    app.close_popover()
+    # A panel that opens the menu in place of passing a click on says nothing of the place.
+    host.click_menu("Open Larkmoor")
     assert app.wait_for_focus(POPOVER).point()[0] == 500
     app.pick_output("<b>Loud</b>")
     wait_for(lambda: tooltip().replace("\u2060", "").endswith("output <b>Loud</b>"), "the output in the tooltip")
     assert "<b" not in tooltip()
+    assert not host.violations
 
 
 def test_the_windows_follow_the_desktops_theme(household):

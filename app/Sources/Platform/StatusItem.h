@@ -13,7 +13,8 @@ public:
     using Artist = std::function<QImage(int pixelSide, const QColor& ink)>;
 
     struct Click {
-        /// The item on the screen or, where the desktop does not tell, the surroundings of the pointer.
+        /// The item on the screen, the surroundings of the point that the panel says was clicked or, where it does
+        /// not tell, those of the pointer.
         QRect anchor;
     };
 

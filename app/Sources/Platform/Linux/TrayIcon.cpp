@@ -43,10 +43,24 @@ private:
 
 } // namespace
 
-TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler)
-    : scheduler_(scheduler), availability_(QSystemTrayIcon::isSystemTrayAvailable()) {
+TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(scheduler) {
     // Some panels show only items that have a menu, and open that in place of passing a click on.
-    menu_.addAction("Open Larkmoor", [this] { click(); });
+    const QString openLabel = "Open Larkmoor";
+    menu_.addAction(openLabel, [this] { click(); });
+    if (StatusNotifierItem::isHostRegistered()) {
+        notifier_ = std::make_unique<StatusNotifierItem>(
+            openLabel, StatusNotifierItem::Handlers{
+                           .activated = [this](std::optional<QPoint> point) { click(point); },
+                           .contextMenuRequested = [this](QPoint point) { menu_.popup(point); },
+                       });
+        notifierAvailability_ = notifier_->availability().subscribe([this](bool isAvailable) {
+            if (isAvailable != availability_.current()) {
+                availability_.send(isAvailable);
+            }
+        });
+    } else {
+        availability_.send(QSystemTrayIcon::isSystemTrayAvailable());
+    }
     icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         // The second of two quick clicks is reported only as a double click.
@@ -64,13 +78,20 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler)
 void TrayIcon::setPicture(Artist artist) {
     artist_ = std::move(artist);
     redraw();
-    icon_.show();
+    if (!notifier_) {
+        icon_.show();
+    }
 }
 
 void TrayIcon::setLabel(const QString& text) {
     // Qt and the panels each guess whether a tooltip is markup, so escaping is wrong for some of them. An invisible
     // word joiner leaves no tag or entity for any to find.
-    icon_.setToolTip(QString(text).replace('<', u8"<\u2060").replace('&', u8"&\u2060"));
+    const QString shown = QString(text).replace('<', u8"<\u2060").replace('&', u8"&\u2060");
+    if (notifier_) {
+        notifier_->setToolTip(shown);
+    } else {
+        icon_.setToolTip(shown);
+    }
 }
 
 bool TrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) {
@@ -85,20 +106,34 @@ bool TrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr*
 }
 
 void TrayIcon::checkAvailability() {
+    if (notifier_) {
+        return;
+    }
     if (const bool isAvailable = QSystemTrayIcon::isSystemTrayAvailable(); isAvailable != availability_.current()) {
         availability_.send(isAvailable);
     }
 }
 
-void TrayIcon::click() {
+void TrayIcon::click(std::optional<QPoint> point) {
     const QRect place = icon_.geometry();
-    clicks_.send({place.isEmpty() ? QRect(QCursor::pos() - QPoint(12, 12), QSize(24, 24)) : place});
+    if (!place.isEmpty()) {
+        clicks_.send({place});
+        return;
+    }
+    // Where the panel gives no place, the pointer is the best guess, although in a Wayland session it is where it
+    // last left a window of ours.
+    clicks_.send({QRect(point.value_or(QCursor::pos()) - QPoint(12, 12), QSize(24, 24))});
 }
 
 void TrayIcon::redraw() {
+    const QColor ink = isPanelDark_ ? Qt::white : Qt::black;
+    if (notifier_) {
+        notifier_->setPicture([artist = artist_, ink](int pixelSide) { return artist(pixelSide, ink); });
+        return;
+    }
     // A panel that changes its colour has its icons painted again, so that is when to look at it.
     const auto painted = [this] { panelCheck_ = scheduler_.after(50ms, [this] { matchPanel(); }); };
-    icon_.setIcon(QIcon(new DrawnIcon(artist_, isPanelDark_ ? Qt::white : Qt::black, painted)));
+    icon_.setIcon(QIcon(new DrawnIcon(artist_, ink, painted)));
 }
 
 void TrayIcon::matchPanel() {

@@ -4,6 +4,7 @@
 #include "Async/EventStream.h"
 #include "Async/Scheduler.h"
 #include "Platform/DesktopTheme.h"
+#include "Platform/Linux/StatusNotifierItem.h"
 #include "Platform/StatusItem.h"
 
 #include <QAbstractNativeEventFilter>
@@ -12,8 +13,8 @@
 
 namespace larkmoor {
 
-/// A status notifier item or, where the desktop has no host for those, an icon in the X11 system tray.
-/// Needs a QApplication.
+/// A status notifier item or, where the desktop has no host for those when it starts, an icon in the X11 system
+/// tray. Needs a QApplication.
 class TrayIcon final : public StatusItem, private QAbstractNativeEventFilter {
 public:
     TrayIcon(DesktopTheme& theme, Scheduler& scheduler);
@@ -26,7 +27,7 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
     void checkAvailability();
-    void click();
+    void click(std::optional<QPoint> point = std::nullopt);
     void redraw();
     void matchPanel();
     bool isPanelDark() const;
@@ -41,6 +42,9 @@ private:
     Timer panelCheck_;
     QMenu menu_;
     QSystemTrayIcon icon_;
+    /// Qt's own item would not tell where it was clicked, so it is never shown while this exists.
+    std::unique_ptr<StatusNotifierItem> notifier_;
+    Subscription notifierAvailability_;
     Subscription themeChanges_;
 };
 
