@@ -152,6 +152,26 @@ class StatusNotifierHost:
         return self._bus.call_blocking(service, path, interface, method, signature, arguments, byte_arrays=True)
 
 
+class Compositor:
+    """A Wayland session on a virtual screen, whose X server for older programs is the `name` of its display."""
+
+    def __init__(self, sandbox, size="1280x800"):
+        width, height = size.split("x")
+        self._sandbox = sandbox
+        # Screenshots are given only to clients of a compositor that debugs.
+        self.process = sandbox.start("weston", "--backend=headless-backend.so", "--use-pixman", f"--width={width}",
+                                     f"--height={height}", "--xwayland", "--idle-time=0", "--socket=wayland-0",
+                                     "--debug")
+        self.name = self.process.wait_for_log(r"xserver listening on display (:\d+)")[1]
+        sandbox.env.update(DISPLAY=self.name, WAYLAND_DISPLAY="wayland-0", XDG_SESSION_TYPE="wayland")
+
+    def screenshot(self, path):
+        folder = self._sandbox.folder("screenshots")
+        self._sandbox.run("weston-screenshooter", cwd=folder)
+        (shot,) = folder.iterdir()
+        shot.rename(path)
+
+
 class SettingsPortal:
     """A stand-in for the portal that tells applications the desktop's colour scheme."""
 

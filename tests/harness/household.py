@@ -8,7 +8,7 @@ from peers.spotify import SpotifyService
 
 from .accessibility import Accessibility
 from .application import Application
-from .desktop import Bus, Display, Panel, WindowManager
+from .desktop import Bus, Compositor, Display, Panel, StatusNotifierHost, WindowManager
 from .keyring import Keyring
 from .mdns import Avahi
 from .sound import SoundServer
@@ -21,17 +21,22 @@ class Household:
 
     Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
     A display or a sound server that the sandbox already has is used as it is; `display` or `sound` is then None.
+    An "x11" session has an XEmbed tray as its `panel`; a "wayland" one, whose `display` is a compositor, has a
+    status notifier host.
     """
 
-    def __init__(self, sandbox, screen="1280x800"):
+    def __init__(self, sandbox, screen="1280x800", session="x11"):
         self.sandbox = sandbox
         self.session_bus, self.system_bus = Bus(sandbox, "session"), Bus(sandbox, "system")
         self.display = self.window_manager = self.accessibility = self.sound = None
-        if "DISPLAY" not in sandbox.env:
+        if session == "wayland":
+            self.display = Compositor(sandbox, screen)
+            self.accessibility = Accessibility(sandbox, self.session_bus)
+        elif "DISPLAY" not in sandbox.env:
             self.display = Display(sandbox, screen)
             self.window_manager = WindowManager(sandbox)
             self.accessibility = Accessibility(sandbox, self.session_bus)
-        self.panel = Panel(sandbox)
+        self.panel = StatusNotifierHost(sandbox, self.session_bus) if session == "wayland" else Panel(sandbox)
         self.keyring = Keyring(sandbox, self.session_bus)
         self.avahi = Avahi(sandbox, self.system_bus)
         if "PULSE_SERVER" not in sandbox.env:
@@ -47,7 +52,7 @@ class Household:
 
     @property
     def violations(self):
-        return self.spotify.violations + self.speakers.violations
+        return self.spotify.violations + self.speakers.violations + getattr(self.panel, "violations", [])
 
     @property
     def remembered_output(self):

@@ -124,11 +124,21 @@ def sound_server(sandbox):
     return SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
 
 
-@pytest.fixture
-def household(sandbox):
-    """A desktop with everything around it, ready to launch the application. A violation at a peer fails the test."""
-    household = Household(sandbox)
+def households(sandbox, **options):
+    household = Household(sandbox, **options)
     yield household
     status = household.app and household.app.stop()
     assert not household.violations, "\n".join(household.violations)
     assert not status, f"the application ended with {status}"
+
+
+@pytest.fixture
+def household(sandbox):
+    """A desktop with everything around it, ready to launch the application. A violation at a peer fails the test."""
+    yield from households(sandbox)
+
+
+@pytest.fixture
+def wayland_household(sandbox):
+    """The same in a Wayland session, whose panel takes status notifier items."""
+    yield from households(sandbox, session="wayland")

@@ -113,6 +113,21 @@ def test_a_status_notifier_item_is_plain_text_and_opens_where_it_was_clicked(hou
     assert not host.violations
 
 
+@pytest.mark.parametrize("x, y", [(640, 8), (1276, 796)], ids=["top", "bottom right corner"])
+def test_in_a_wayland_session_the_popover_opens_at_the_place_clicked(wayland_household, x, y):
+    app, panel = wayland_household.launch_signed_in(), wayland_household.panel
+    panel.activate(x, y)
+    # An X11 window, although Qt could draw on the compositor itself. Its box is the place that it asked for: the
+    # compositor's window manager keeps a frame of its own around it, and lends the keyboard to no window of this kind.
+    wait_for(lambda: app.window(POPOVER), "the popover")
+    box = app.find(POPOVER, role="frame").box
+    assert 0 <= box.x and box.right <= SCREEN_WIDTH and 0 <= box.y and box.bottom <= SCREEN_HEIGHT
+    assert (10 < box.y - y < 40) if y < SCREEN_HEIGHT / 2 else (10 < y - box.bottom < 40)
+    assert abs(box.point()[0] - x) <= 1 if x + box.width < SCREEN_WIDTH else SCREEN_WIDTH - 10 < box.right
+    panel.activate(x, y)
+    app.wait_until_closed(POPOVER)
+
+
 def test_the_windows_follow_the_desktops_theme(household):
     portal = SettingsPortal(household.sandbox, household.session_bus, "dark")
     app = household.launch_signed_in()

@@ -27,6 +27,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <vector>
 
 namespace larkmoor {
 namespace {
@@ -79,7 +80,16 @@ int main(int argc, char** argv) {
     Telemetry::start(reporter, {Product::identifier, Product::shortVersion, Product::buildVersion});
     auto finishStartup = Telemetry::beginStartup(reporter);
 
-    const QApplication application(argc, argv);
+    // Ahead of the program's own arguments, so that a "-platform" among them still wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    QByteArray platformOption = "-platform";
+    QByteArray platform = preferredPlatform().value_or("").toUtf8();
+    if (!platform.isEmpty()) {
+        arguments.insert(arguments.begin() + 1, {platformOption.data(), platform.data()});
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    const QApplication application(count, arguments.data());
     QApplication::setDesktopFileName(Product::identifier);
     QApplication::setWindowIcon(QPixmap::fromImage(LarkmoorIconArtwork::image(Appearance::light, 64)));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,6 +3,16 @@
 #include <xcb/xcb.h>
 
 namespace larkmoor {
+namespace {
+
+bool displayAnswers() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+} // namespace
 
 std::optional<QString> displayProblem() {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
@@ -14,13 +24,18 @@ std::optional<QString> displayProblem() {
         return "Larkmoor needs a graphical desktop, and there is no display: neither DISPLAY nor WAYLAND_DISPLAY "
                "is set.";
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!answers) {
+    if (!displayAnswers()) {
         return QString("Larkmoor needs a graphical desktop, and the display \"%1\" cannot be opened.").arg(display);
     }
     return std::nullopt;
+}
+
+std::optional<QString> preferredPlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY") ||
+        (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !displayAnswers())) {
+        return std::nullopt;
+    }
+    return "xcb";
 }
 
 } // namespace larkmoor
