@@ -128,6 +128,18 @@ def test_in_a_wayland_session_the_popover_opens_at_the_place_clicked(wayland_hou
     app.wait_until_closed(POPOVER)
 
 
+def test_a_panel_that_starts_again_is_given_the_item_again(wayland_household):
+    household = wayland_household
+    app = household.launch_signed_in()
+    household.panel.item()
+    household.panel.process.stop()
+    wait_for(lambda: app.window(POPOVER), "the popover as a window")
+    household.panel = StatusNotifierHost(household.sandbox, household.session_bus)
+    app.wait_until_closed(POPOVER)
+    household.panel.activate(640, 8)
+    wait_for(lambda: app.window(POPOVER), "the popover")
+
+
 def test_the_windows_follow_the_desktops_theme(household):
     portal = SettingsPortal(household.sandbox, household.session_bus, "dark")
     app = household.launch_signed_in()
