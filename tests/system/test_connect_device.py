@@ -215,6 +215,29 @@ def test_queue_and_context_are_edited_while_playing(spotify, app, phone, tracks)
     assert count(app, "player.track_changed") == 2
 
 
+def test_an_edit_that_names_the_current_track_by_an_unplayable_uri_leaves_it_playing(app, phone, tracks):
+    a, b, c = tracks[:3]
+    phone.transfer([a, b, c], 1, repeat_track=True)
+    plays(app, phone, b, previous=[a], next=[c])
+
+    for unplayable in ("", "spotify:track:x", "spotify:concert:abc"):
+        edited = context_json(PLAYLIST, [a, b, c])
+        edited["pages"][0]["tracks"][1]["uri"] = unplayable
+        assert phone.command("update_context", context=edited)
+        # The state before the edit looks the same, so the pause that follows it is waited for.
+        assert phone.command("pause")
+        phone.state(track=b, paused=True, previous=[a], next=[c])
+        assert phone.command("resume")
+        phone.state(track=b, playing=True)
+
+    # The end of the track loads it again.
+    finish_track(phone)
+    app.expect("player.track_changed", track_id=b, continuous=True)
+    app.expect("player.playing", position_ms=0)
+    phone.state(track=b, playing=True, previous=[a], next=[c])
+    assert count(app, "player.track_changed") == 2
+
+
 def test_what_follows_the_end_of_a_track(app, phone, tracks):
     a, b = tracks[:2]
     phone.transfer([a, b], 1)

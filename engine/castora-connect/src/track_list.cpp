@@ -77,7 +77,8 @@ void TrackList::update(std::vector<Track> context) {
     if (successor) {
         --next_;
     }
-    current_is_anchor_ = current_is_anchor_ && new_anchor;
+    // An entry that cannot be played keeps the place of the current track, which plays on.
+    current_is_anchor_ = current_is_anchor_ && new_anchor && is_playable(tracks_[*new_anchor]);
     if (current_is_anchor_) {
         current_ = tracks_[*new_anchor];
     }

@@ -29,7 +29,8 @@ public:
 
     /// Starts a new context at the target, or without a match at its beginning. The queue and the options stay.
     void load(std::vector<Track> context, const SkipTarget& target = {});
-    /// Replaces the context's tracks around the current one, which keeps playing even if it is no longer among them.
+    /// Replaces the context's tracks around the current one, which keeps playing even if it is no longer among them,
+    /// or if what takes its place cannot be played.
     void update(std::vector<Track> context);
     /// Appends what follows the context, leaving out tracks that the list already has.
     void add_autoplay(std::vector<Track> tracks);

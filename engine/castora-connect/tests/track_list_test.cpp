@@ -197,6 +197,24 @@ TEST(TrackList, GoesOnInAnEditedContext) {
     }
 }
 
+TEST(TrackList, AnEditThatPutsWhatCannotBePlayedUnderTheCurrentTrackLeavesItPlaying) {
+    for (const char* unplayable : {"", "spotify:track:x", "spotify:concert:abc", "spotify:local:a:b:c:1", "nonsense"}) {
+        auto list = list_of({1, 2, 3}, 1);
+        list.set_repeat_track(true);
+        auto edited = context_of({1, 2, 3});
+        auto& entry = *edited.mutable_pages(0)->mutable_tracks(1);
+        entry.set_uid(list.current()->uid());
+        entry.set_uri(unplayable);
+        list.update(tracks_of(edited));
+
+        EXPECT_EQ(list.current()->uri(), uri(2)) << unplayable;
+        EXPECT_EQ(list.following()->uri(), uri(2)) << unplayable;
+        EXPECT_EQ(numbers(list.previous_tracks()), Numbers{1}) << unplayable;
+        list.set_repeat_track(false);
+        EXPECT_EQ(rest(list), Numbers{3}) << unplayable;
+    }
+}
+
 TEST(TrackList, TakesOverEditsOfTheUpcomingTracksAndKeepsThoseNotShown) {
     auto list = list_of(first(100));
     list.enqueue(track(200));

@@ -1,6 +1,7 @@
 import dataclasses
 import time
 
+from .base62 import DIGITS
 from .protobuf import Message
 from .violations import expect
 
@@ -13,6 +14,19 @@ def now_ms():
     return int(time.time() * 1000)
 
 
+def is_playable(uri):
+    """Whether a client can read the URI as a track or an episode. "spotify:user:NAME:" may come before the kind,
+    and whatever follows the id is not read."""
+    parts = uri.split(":")
+    if parts[1:2] == ["user"]:
+        parts = parts[:1] + parts[3:]
+    if len(parts) < 3 or parts[0] != "spotify" or parts[1] not in ("track", "episode"):
+        return False
+    digits = parts[2]
+    return (len(digits) == 22 and all(digit in DIGITS for digit in digits)
+            and sum(DIGITS.index(digit) * 62 ** place for place, digit in enumerate(reversed(digits))) < 2 ** 128)
+
+
 @dataclasses.dataclass
 class ListedTrack:
     uri: str
@@ -23,7 +37,8 @@ class ListedTrack:
     @classmethod
     def read(cls, message):
         track = cls(message.text(1), message.text(2), message.text(6), message.text_map(3))
-        expect(track.uri and track.uid and track.provider in ("context", "queue", "autoplay"), f"track {track}")
+        expect(is_playable(track.uri) and track.uid and track.provider in ("context", "queue", "autoplay"),
+               f"track {track}")
         expect((track.provider == "queue") == (track.metadata.get("is_queued") == "true"), f"queue mark of {track}")
         return track
 
