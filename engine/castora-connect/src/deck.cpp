@@ -1,5 +1,6 @@
 #include "deck.h"
 
+#include "base/log.h"
 #include "base/overloaded.h"
 
 namespace castora_connect {
@@ -7,8 +8,16 @@ namespace {
 
 namespace event = castora_playback::event;
 
-castora_core::SpotifyUri uri_of(const Track& playable) {
-    return castora_core::SpotifyUri::from_uri(playable.uri()).value();
+constexpr base::Logger logger{"castora_connect::spirc"};
+
+/// Only what the player can look up: a track or an episode.
+std::optional<castora_core::SpotifyUri> uri_of(const Track& track) {
+    using Kind = castora_core::SpotifyUri::Kind;
+    auto uri = castora_core::SpotifyUri::from_uri(track.uri());
+    if (!uri || (uri->kind() != Kind::Track && uri->kind() != Kind::Episode)) {
+        return std::nullopt;
+    }
+    return std::move(*uri);
 }
 
 std::optional<castora_playback::PlayRequestId> request_of(const castora_playback::PlayerEvent& any) {
@@ -31,7 +40,12 @@ void Deck::load(const Track& track, std::uint32_t position_ms, bool paused, Join
     if (join == Join::Cut) {
         cut();
     }
-    request_ = player_.load(uri_of(track), !paused, position_ms);
+    auto uri = uri_of(track);
+    if (!uri) {
+        logger.error("cannot play '{}', which is neither a track nor an episode", track.uri());
+        return stop();
+    }
+    request_ = player_.load(std::move(*uri), !paused, position_ms);
     playhead_ = {.timestamp = clock_(), .position_ms = position_ms, .paused = paused, .buffering = true};
     preload_due_ = false;
     preloaded_uri_.clear();
@@ -65,7 +79,9 @@ void Deck::stop() {
 void Deck::expect(const Track* following) {
     if (request_ && preload_due_ && following && following->uri() != preloaded_uri_) {
         preloaded_uri_ = following->uri();
-        player_.preload(uri_of(*following));
+        if (auto uri = uri_of(*following)) {
+            player_.preload(std::move(*uri));
+        }
     }
 }
 

@@ -20,7 +20,7 @@ public:
     /// `discontinuity` may be empty.
     Deck(castora_playback::Player& player, std::function<void()> discontinuity, std::function<Timestamp()> clock);
 
-    /// The track must be playable.
+    /// A track that cannot be played is let go, as by `stop`.
     void load(const Track& track, std::uint32_t position_ms, bool paused, Join join);
     void set_paused(bool paused);
     /// For a track that the deck holds.
