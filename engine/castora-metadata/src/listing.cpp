@@ -56,7 +56,7 @@ base::Result<AudioFile> choose_file(const Message& item, const SpotifyUri& uri, 
     for (const auto& [format, encoding] : preferred_formats) {
         for (const message::AudioFile& file : files) {
             if (file.has_format() && file.format() == format && file.has_file_id()) {
-                return AudioFile{*uri.id(), FileId::from_message(file), encoding};
+                return AudioFile{TRY(uri.id()), FileId::from_message(file), encoding};
             }
         }
     }
