@@ -53,6 +53,7 @@ void TrackList::load(std::vector<Track> context, const SkipTarget& target) {
     if (const auto first = upcoming(1); !first.empty()) {
         move_to(first.front());
     }
+    keep_queue_apart();
 }
 
 void TrackList::update(std::vector<Track> context) {
@@ -82,6 +83,7 @@ void TrackList::update(std::vector<Track> context) {
     if (current_is_anchor_) {
         current_ = tracks_[*new_anchor];
     }
+    keep_queue_apart();
 }
 
 void TrackList::add_autoplay(std::vector<Track> tracks) {
@@ -96,18 +98,12 @@ void TrackList::add_autoplay(std::vector<Track> tracks) {
             tracks_.push_back(std::move(track));
         }
     }
+    keep_queue_apart();
 }
 
 void TrackList::enqueue(Track track) {
-    if (!is_playable(track)) {
-        return;
-    }
-    // Asking for a track by name is reason enough to try it again.
-    unavailable_.erase(track.uri());
-    track.set_provider(provider::queue);
-    track.set_uid("q" + std::to_string(queued_count_++));
-    (*track.mutable_metadata())[queued_key] = "true";
-    queue_.push_back(std::move(track));
+    add_to_queue(std::move(track));
+    keep_queue_apart();
 }
 
 void TrackList::set_next_tracks(std::vector<Track> tracks) {
@@ -137,13 +133,14 @@ void TrackList::set_next_tracks(std::vector<Track> tracks) {
         if (auto kept = queued.extract(track.uid())) {
             queue_.push_back(std::move(kept.mapped()));
         } else if (is_queued(track) || !listed.contains(track.uid())) {
-            enqueue(std::move(track));
+            add_to_queue(std::move(track));
         } else if (const auto entry = shown.extract(track.uid())) {
             edited.push_back(entry.mapped());
         }
     }
     queue_.insert(queue_.end(), unseen.begin(), unseen.end());
     order_.insert(order_.erase(order_.begin() + next_, order_.begin() + shown_end), edited.begin(), edited.end());
+    keep_queue_apart();
 }
 
 bool TrackList::next() {
@@ -281,6 +278,34 @@ void TrackList::move_to(Position position) {
     current_ = at(position);
     current_is_anchor_ = true;
     next_ = position + 1;
+}
+
+void TrackList::add_to_queue(Track track) {
+    if (!is_playable(track)) {
+        return;
+    }
+    // Asking for a track by name is reason enough to try it again.
+    unavailable_.erase(track.uri());
+    track.set_provider(provider::queue);
+    track.set_uid("q" + std::to_string(queued_count_++));
+    (*track.mutable_metadata())[queued_key] = "true";
+    queue_.push_back(std::move(track));
+}
+
+/// Clients tell tracks apart by their uid, and a context may use those that the queue would.
+void TrackList::keep_queue_apart() {
+    if (queue_.empty()) {
+        return;
+    }
+    std::unordered_set<std::string_view> taken;
+    for (const Track& track : tracks_) {
+        taken.insert(track.uid());
+    }
+    for (Track& queued : queue_) {
+        while (taken.contains(queued.uid())) {
+            queued.set_uid("q" + std::to_string(queued_count_++));
+        }
+    }
 }
 
 void TrackList::take_from_queue(std::size_t index) {

@@ -87,6 +87,8 @@ private:
     void arrange(std::optional<std::size_t> anchor);
     void move_to(Position position);
     void take_from_queue(std::size_t index);
+    void add_to_queue(Track track);
+    void keep_queue_apart();
 
     /// The context's tracks, then those of autoplay.
     std::vector<Track> tracks_;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <numeric>
+#include <set>
 
 namespace castora_connect {
 namespace {
@@ -213,6 +214,31 @@ TEST(TrackList, AnEditThatPutsWhatCannotBePlayedUnderTheCurrentTrackLeavesItPlay
         list.set_repeat_track(false);
         EXPECT_EQ(rest(list), Numbers{3}) << unplayable;
     }
+}
+
+TEST(TrackList, AQueuedTrackNeverSharesItsUidWithAnotherListedTrack) {
+    const auto uids = [](const TrackList& list) {
+        std::vector<std::string> all;
+        std::ranges::transform(list.next_tracks(), std::back_inserter(all), &Track::uid);
+        return all;
+    };
+    auto context = context_of({1, 2, 3});
+    context.mutable_pages(0)->mutable_tracks(1)->set_uid("q0");
+    context.mutable_pages(0)->mutable_tracks(2)->set_uid("q1");
+
+    TrackList list;
+    list.load(tracks_of(context));
+    list.enqueue(track(8));
+    EXPECT_THAT(uids(list), testing::UnorderedElementsAre("q2", "q0", "q1"));
+
+    // And the same when the context comes after the queue.
+    TrackList earlier = list_of({1, 2, 3});
+    earlier.enqueue(track(8));
+    earlier.enqueue(track(9));
+    earlier.update(tracks_of(context));
+    const auto listed = uids(earlier);
+    EXPECT_EQ(numbers(earlier.next_tracks()), (Numbers{8, 9, 2, 3}));
+    EXPECT_EQ(std::set(listed.begin(), listed.end()).size(), listed.size()) << testing::PrintToString(listed);
 }
 
 TEST(TrackList, TakesOverEditsOfTheUpcomingTracksAndKeepsThoseNotShown) {
