@@ -59,6 +59,13 @@ class Application:
     def has_focus(self, title):
         return self._xdotool("getwindowfocus", check=False).strip() == self._window_id(title)
 
+    def drawn(self, title, box):
+        """The grey level of each pixel of a rectangle of the window, in its own coordinates, as the X server holds
+        it wherever the window is shown."""
+        return self._sandbox.run("import", "-silent", "-window", self._window_id(title), "-crop",
+                                 f"{box.width}x{box.height}+{box.x}+{box.y}", "-depth", "8", "gray:-",
+                                 text=False).stdout
+
     def tray_icon(self):
         """The box of the icon, once a panel shows it."""
         return wait_for(self._docked_icon, "the tray icon")

@@ -1,6 +1,8 @@
 """The parts of a desktop session: message buses, display, window manager, panel and settings portal."""
 
+import pathlib
 import re
+import tempfile
 
 import dbus
 
@@ -166,10 +168,19 @@ class Compositor:
         sandbox.env.update(DISPLAY=self.name, WAYLAND_DISPLAY="wayland-0", XDG_SESSION_TYPE="wayland")
 
     def screenshot(self, path):
-        folder = self._sandbox.folder("screenshots")
+        """What the compositor shows on its screen, which its X server does not know."""
+        folder = pathlib.Path(tempfile.mkdtemp(dir=self._sandbox.root))
         self._sandbox.run("weston-screenshooter", cwd=folder)
         (shot,) = folder.iterdir()
         shot.rename(path)
+        folder.rmdir()
+
+    def pixels(self, x, y, width=1, height=1):
+        """The grey level of each pixel of a rectangle of the screen."""
+        shot = self._sandbox.root / "compositor.png"
+        self.screenshot(shot)
+        return self._sandbox.run("convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "gray:-",
+                                 text=False).stdout
 
 
 class SettingsPortal:

@@ -6,6 +6,7 @@ import signal
 import pytest
 
 from harness import BUILD, wait_for
+from harness.accessibility import Box
 from harness.application import POPOVER, SETTINGS
 from harness.desktop import Panel, SettingsPortal, StatusNotifierHost
 from harness.household import IDENTIFIER
@@ -115,15 +116,25 @@ def test_a_status_notifier_item_is_plain_text_and_opens_where_it_was_clicked(hou
 
 @pytest.mark.parametrize("x, y", [(640, 8), (1276, 796)], ids=["top", "bottom right corner"])
 def test_in_a_wayland_session_the_popover_opens_at_the_place_clicked(wayland_household, x, y):
-    app, panel = wayland_household.launch_signed_in(), wayland_household.panel
+    app, panel, screen = wayland_household.launch_signed_in(), wayland_household.panel, wayland_household.display
     panel.activate(x, y)
-    # An X11 window, although Qt could draw on the compositor itself. Its box is the place that it asked for: the
-    # compositor's window manager keeps a frame of its own around it, and lends the keyboard to no window of this kind.
+    # An X11 window, although Qt could draw on the compositor itself. Its box is the place that it asked for.
     wait_for(lambda: app.window(POPOVER), "the popover")
     box = app.find(POPOVER, role="frame").box
     assert 0 <= box.x and box.right <= SCREEN_WIDTH and 0 <= box.y and box.bottom <= SCREEN_HEIGHT
     assert (10 < box.y - y < 40) if y < SCREEN_HEIGHT / 2 else (10 < y - box.bottom < 40)
     assert abs(box.point()[0] - x) <= 1 if x + box.width < SCREEN_WIDTH else SCREEN_WIDTH - 10 < box.right
+
+    # Only the compositor knows where it shows the window and whether it shows what was drawn: its window manager may
+    # frame it, and put the frame where the window asked to be.
+    inside = Box(12, 12, box.width - 24, box.height - 24)  # within the round corners
+
+    def shown_as_drawn():
+        drawn = app.drawn(POPOVER, inside)
+        return max(drawn) - min(drawn) > 100 and drawn == screen.pixels(box.x + inside.x, box.y + inside.y,
+                                                                          inside.width, inside.height)
+
+    wait_for(shown_as_drawn, "the popover's content where it asked to be, on the compositor's screen")
     panel.activate(x, y)
     app.wait_until_closed(POPOVER)
 

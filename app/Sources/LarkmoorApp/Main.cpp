@@ -54,7 +54,8 @@ struct LarkmoorApp {
     PortalTheme theme;
     TrayIcon trayIcon{theme, scheduler};
     DesktopWorkspace workspace;
-    Shell shell{{scheduler, settings, coordinator, updates, loginItem, directions}, {trayIcon, theme, workspace}};
+    Shell shell{{scheduler, settings, coordinator, updates, loginItem, directions},
+                {trayIcon, theme, workspace, popoverWindowType()}};
     TerminationSignals termination{[this] { shell.quit(); }};
 };
 

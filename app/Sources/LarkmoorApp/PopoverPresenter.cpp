@@ -9,11 +9,12 @@
 namespace larkmoor {
 
 PopoverPresenter::PopoverPresenter(AppModel& model, StatusItem& item, PopoverActions actions, Directions directions,
-                                   Scheduler& scheduler)
+                                   Scheduler& scheduler, Qt::WindowType type)
     : model_(model),
       actions_(std::move(actions)),
       directions_(std::move(directions)),
       scheduler_(scheduler),
+      type_(type),
       availability_(item.availability().subscribe([this](bool hasItem) { setHasStatusItem(hasItem); })),
       clicks_(item.clicks().subscribe([this](const StatusItem::Click& click) { toggle(click.anchor); })) {}
 
@@ -61,7 +62,7 @@ void PopoverPresenter::toggle(const QRect& anchor) {
     }
     if (!window_) {
         build(PopoverWindow::Style::panel);
-        window_->setFlags(window_->flags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+        window_->setFlags(window_->flags() | type_ | Qt::WindowStaysOnTopHint);
         QObject::connect(window_.get(), &HostWindow::escapePressed, [this] { dismiss(); });
         QObject::connect(window_.get(), &QWindow::activeChanged, [this] { focusChanged(); });
         QObject::connect(window_.get(), &QWindow::heightChanged, [this] { place(); });

@@ -10,8 +10,9 @@ namespace larkmoor {
 /// it is an ordinary window, and closing that quits. The window is built when it is first needed.
 class PopoverPresenter {
 public:
+    /// The popover is a window of the `type` given, such as a tool window, and stays on top.
     PopoverPresenter(AppModel& model, StatusItem& item, PopoverActions actions, Directions directions,
-                     Scheduler& scheduler);
+                     Scheduler& scheduler, Qt::WindowType type);
 
     void setAppearance(Appearance appearance);
     /// Makes way for another window. The ordinary window stays.
@@ -28,6 +29,7 @@ private:
     const PopoverActions actions_;
     const Directions directions_;
     Scheduler& scheduler_;
+    const Qt::WindowType type_;
     Appearance appearance_ = Appearance::light;
     bool hasStatusItem_ = true;
     QRect anchor_;

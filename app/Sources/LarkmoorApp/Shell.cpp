@@ -18,7 +18,8 @@ Shell::Shell(const AppModel::Services& services, const Desktop& desktop)
       mark_(model_, desktop.statusItem),
       themeChanges_(desktop.theme.darkness().subscribe(
           [this](bool isDark) { setAppearance(isDark ? Appearance::dark : Appearance::light); })),
-      popover_(model_, desktop.statusItem, popoverActions(services.coordinator), directions_, services.scheduler),
+      popover_(model_, desktop.statusItem, popoverActions(services.coordinator), directions_, services.scheduler,
+               desktop.popoverType),
       settingsWindow_(model_, settingsActions(services.updates), directions_),
       scope_(services.scheduler) {}
 

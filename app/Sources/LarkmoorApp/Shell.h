@@ -17,6 +17,8 @@ public:
         StatusItem& statusItem;
         DesktopTheme& theme;
         Workspace& workspace;
+        /// How the popover is marked for the window manager.
+        Qt::WindowType popoverType = Qt::Tool;
     };
 
     Shell(const AppModel::Services& services, const Desktop& desktop);

@@ -1,5 +1,7 @@
 #include "Platform/Linux/Display.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 namespace larkmoor {
@@ -36,6 +38,13 @@ std::optional<QString> preferredPlatform() {
         return std::nullopt;
     }
     return "xcb";
+}
+
+Qt::WindowType popoverWindowType() {
+    // On X11 in a Wayland session, the X server is the compositor's.
+    const bool isCompositorsServer =
+        QGuiApplication::platformName() == u"xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return isCompositorsServer ? Qt::Dialog : Qt::Tool;
 }
 
 } // namespace larkmoor

@@ -13,4 +13,9 @@ std::optional<QString> displayProblem();
 /// Wayland session, since placing the popover at its icon and the volume keys need it. None where the user has chosen.
 std::optional<QString> preferredPlatform();
 
+/// How the popover is to be marked for the window manager, once the QApplication is made. A Wayland compositor's
+/// window manager for its X server shows a tool window by the corner of the shadow that it draws around it, and often
+/// without what it holds; a dialog it shows where it asked to be.
+Qt::WindowType popoverWindowType();
+
 } // namespace larkmoor
