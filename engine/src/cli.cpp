@@ -59,8 +59,8 @@ CLI::Option* option(CLI::App& command, const std::string& name, T& value, const 
     return added;
 }
 
-void flag(CLI::App& command, const std::string& name, bool& value, const std::string& help) {
-    command.add_flag(name, value, help)->disable_flag_override();
+CLI::Option* flag(CLI::App& command, const std::string& name, bool& value, const std::string& help) {
+    return command.add_flag(name, value, help)->disable_flag_override();
 }
 
 /// Adds subcommands to the root, each of which fills in its own options and becomes the result when it is named.
@@ -148,11 +148,17 @@ private:
             ->required();
         flag(serve, "--exit-on-disconnect", serve_.exit_on_disconnect,
              "Exit after the first client disconnects. Used by tests so a run cannot outlive its harness");
-        flag(serve, "--exit-with-parent", serve_.exit_with_parent,
-             "Exit when the process that launched us exits\n\nThe app always passes this. Without it a helper survives "
-             "every ungraceful end of the app — SIGTERM, a crash, Force Quit — and keeps a Spotify session and a "
-             "Connect advertisement alive forever. Off by default so a helper started by hand from a shell is not "
-             "killed the moment that shell closes.");
+        auto* exit_with_parent = flag(
+            serve, "--exit-with-parent", serve_.exit_with_parent,
+            "Exit when the process that launched us exits\n\nThe app always passes this. Without it a helper survives "
+            "every ungraceful end of the app — SIGTERM, a crash, Force Quit — and keeps a Spotify session and a "
+            "Connect advertisement alive forever. Off by default so a helper started by hand from a shell is not "
+            "killed the moment that shell closes.");
+        option(serve, "--parent-pid", serve_.parent_pid,
+               "Process id of the process that launches us, so that `--exit-with-parent` also notices when it "
+               "ended before the watch began")
+            ->check(CLI::Range(1, std::numeric_limits<pid_t>::max()))
+            ->needs(exit_with_parent);
         option(
             serve, "--audio-socket", serve_.audio_socket,
             "Path to the audio socket. When omitted the helper serves control only, which is what the IPC tests use");

@@ -32,7 +32,7 @@ int print_version() {
 }
 
 int run_server(const ServeOptions& options, const std::shared_ptr<airplay::PairingStore>& pairings) {
-    if (options.exit_with_parent && !exit_with_parent()) {
+    if (options.exit_with_parent && !exit_with_parent(options.parent_pid)) {
         return EXIT_SUCCESS;
     }
     base::Runtime runtime;

@@ -29,9 +29,10 @@ void watch(pid_t parent) {
 
 } // namespace
 
-bool exit_with_parent() {
+bool exit_with_parent(std::optional<pid_t> launcher) {
     const pid_t parent = getppid();
-    if (parent <= 1) {
+    // An orphan goes to the nearest subreaper, such as a desktop's service manager, and not always to init.
+    if (parent <= 1 || (launcher && parent != *launcher)) {
         logger.warn("parent process is already gone; not starting");
         return false;
     }

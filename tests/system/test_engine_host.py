@@ -37,7 +37,8 @@ def test_help_goes_to_standard_output_and_usage_errors_to_standard_error(sandbox
         assert text in result.stdout and not result.stderr, words
     probe = "airplay-probe --host h "
     for words in ["", "--version", "dance", "help dance", "serve", "version serve", "airplay-pair",
-                  "serve --control-socket c --oauth-port 70000", probe + "--pauses -1", probe + "--seconds -1",
+                  "serve --control-socket c --oauth-port 70000", "serve --control-socket c --parent-pid 7",
+                  "serve --control-socket c --exit-with-parent --parent-pid 0", probe + "--pauses -1", probe + "--seconds -1",
                   probe + "--pitch high", probe + "--pulse yes", probe + "--member a b"]:
         result = sandbox.run(CORVANE, *words.split(), check=False)
         assert (result.returncode, result.stdout) == (2, "") and "Usage" in result.stderr, words
@@ -160,10 +161,10 @@ def test_sockets_are_private_and_replace_only_stale_sockets(sandbox):
 
 
 PARENT = """
-import subprocess, sys, threading
+import os, subprocess, sys, threading
 def launch():
     global engine
-    engine = subprocess.Popen(sys.argv[1:], stderr=subprocess.PIPE)
+    engine = subprocess.Popen(sys.argv[1:] + ["--parent-pid", str(os.getpid())], stderr=subprocess.PIPE)
     while b"listening" not in engine.stderr.readline():
         pass
 thread = threading.Thread(target=launch)
@@ -174,11 +175,25 @@ engine.wait()
 """
 
 
-def test_the_engine_outlives_the_spawning_thread_but_not_its_parent(sandbox):
-    # As a subreaper this process inherits the orphan and can read its exit status.
+def become_subreaper(sandbox):
+    """Orphans of this process's descendants become its children, as under a desktop's service manager."""
     set_child_subreaper = 36
     ctypes.CDLL(None).prctl(set_child_subreaper, 1, 0, 0, 0)
     sandbox.callback(ctypes.CDLL(None).prctl, set_child_subreaper, 0, 0, 0, 0)
+
+
+def reap(pid):
+    """The exit status of a child of this process, once it has ended."""
+    def ended():
+        reaped, status = os.waitpid(pid, os.WNOHANG)
+        return reaped and [os.waitstatus_to_exitcode(status)]
+
+    return wait_for(ended, f"process {pid} to end")[0]
+
+
+def test_the_engine_outlives_the_spawning_thread_but_not_its_parent(sandbox):
+    # As a subreaper this process inherits the orphan and can read its exit status.
+    become_subreaper(sandbox)
     path = sandbox.runtime / "control.sock"
     parent = sandbox.start(sys.executable, "-c", PARENT, CORVANE, "serve", "--control-socket", path,
                            "--exit-with-parent")
@@ -192,6 +207,33 @@ def test_the_engine_outlives_the_spawning_thread_but_not_its_parent(sandbox):
     with pytest.raises(EOFError):
         control.receive()
     assert os.waitpid(pid, 0) == (pid, 0)
+
+
+# Starts the engine once it has itself ended, as when the application dies while the engine still loads.
+LATE_START = """
+import os, sys
+launcher = os.getpid()
+gone, alive = os.pipe()
+if engine := os.fork():
+    print("engine", engine, flush=True)
+else:
+    os.close(alive)
+    os.read(gone, 1)
+    os.execv(sys.argv[1], sys.argv[1:] + ["--parent-pid", str(launcher)])
+"""
+
+
+def test_an_engine_whose_launcher_ended_before_the_watch_began_binds_nothing(sandbox):
+    # The orphan's parent is then this subreaper, not init.
+    become_subreaper(sandbox)
+    path = sandbox.runtime / "control.sock"
+    launcher = sandbox.start(sys.executable, "-c", LATE_START, CORVANE, "serve", "--control-socket", path,
+                             "--exit-with-parent")
+    engine = int(launcher.wait_for_log(r"engine (\d+)\n")[1])
+    assert launcher.wait(20) == 0
+    assert reap(engine) == 0
+    assert "WARN  corvane::parentwatch] parent process is already gone; not starting" in launcher.log
+    assert not list(sandbox.runtime.iterdir())
 
 
 def test_an_engine_whose_parent_is_already_gone_binds_nothing(sandbox):

@@ -5,6 +5,8 @@
 #include "Diagnostics/Log.h"
 #include "IPCClient/ControlChannel.h"
 
+#include <QCoreApplication>
+
 namespace larkmoor {
 
 namespace {
@@ -15,6 +17,8 @@ constexpr Duration exitLimit = 2s;
 
 QStringList arguments(const CastoraSupervisor::Options& options) {
     QStringList arguments{"serve", "--control-socket", options.location.controlSocketPath, "--exit-with-parent"};
+    // Were we to end before the engine arms its watch, its parent would be some subreaper: our id tells them apart.
+    arguments << "--parent-pid" << QString::number(QCoreApplication::applicationPid());
     if (options.cacheDirectory) {
         arguments << "--audio-socket" << options.location.audioSocketPath << "--cache-dir" << *options.cacheDirectory;
         // On its own, a name that begins with a dash would be taken for an option.

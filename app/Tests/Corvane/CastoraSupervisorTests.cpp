@@ -37,9 +37,10 @@ TEST_F(CastoraSupervisorTest, PassesItsOptionsAndOutlastsAFloodOnStandardOutput)
     options.deviceName = "Den; $HOME";
     options.verboseLogging = true;
     run(R"(head -c 1000000 /dev/zero; IFS='|'; echo "$CORVANE_LOG|$*" >&2; exec sleep 100)");
-    EXPECT_TRUE(engineSays(QString("debug|serve|--control-socket|%1/c.sock|--exit-with-parent|--audio-socket|%1/"
-                                   "a.sock|--cache-dir|/my cache|--device-name|Den; $HOME")
-                               .arg(options.location.runDirectory)));
+    EXPECT_TRUE(engineSays(QString("debug|serve|--control-socket|%1/c.sock|--exit-with-parent|--parent-pid|%2|"
+                                   "--audio-socket|%1/a.sock|--cache-dir|/my cache|--device-name|Den; $HOME")
+                               .arg(options.location.runDirectory)
+                               .arg(QCoreApplication::applicationPid())));
     EXPECT_TRUE(await(supervisor->start()));
     EXPECT_EQ(launchedEngines().size(), 1);
 }

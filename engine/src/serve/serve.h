@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 
 namespace corvane::airplay {
 class PairingStore;
@@ -16,6 +18,8 @@ struct ServeOptions {
     std::filesystem::path control_socket;
     bool exit_on_disconnect = false;
     bool exit_with_parent = false;
+    /// The process that launched us, when it says so: the parent may have ended before we looked.
+    std::optional<pid_t> parent_pid;
     /// Without both of these there is no Spotify session.
     std::optional<std::filesystem::path> audio_socket;
     std::optional<std::filesystem::path> cache_dir;
