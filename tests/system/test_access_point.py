@@ -76,8 +76,14 @@ def test_the_fallback_stands_in_for_the_resolve_service(core, ap, spotify):
     (Fault.SILENCE, 12, "Deadline expired before operation could complete { timed out }"),
     (Refusal.TRY_ANOTHER, 6, "Permission denied { Login failed with reason: Try another access point }"),
     (Refusal.BAD_CREDENTIALS, 1, "Permission denied { Login failed with reason: Bad credentials }"),
+    (Fault.INCOMPLETE_CHALLENGE, 12, "Invalid state { APResponseMessage is not initialized: it lacks "
+                                     "challenge.field_50 }"),
+    (Fault.WELCOME_WITHOUT_CREDENTIALS, 6, "Invalid state { APWelcome is not initialized: it lacks "
+                                           "reusable_auth_credentials }"),
+    (Fault.REFUSAL_WITHOUT_CODE, 6, "Invalid state { APLoginFailed is not initialized: it lacks error_code }"),
 ])
 def test_connect_gives_up_with_the_last_error(core, ap, fault, connections, error):
+    stored = (core.cache / "credentials.json").read_bytes()
     ap.script(*[fault] * 20)
     connecting = core.begin("connect")
     for _ in range(connections if fault is Fault.SILENCE else 0):
@@ -87,6 +93,7 @@ def test_connect_gives_up_with_the_last_error(core, ap, fault, connections, erro
     assert str(failure.value) == error
     wait_for(lambda: [client.closed for client in ap.connections] == [True] * connections, "all to be closed")
     assert core.call("state")["username"] == ""
+    assert (core.cache / "credentials.json").read_bytes() == stored
 
 
 def test_a_proxy_tunnels_to_the_access_point(core, ap, spotify):

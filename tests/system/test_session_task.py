@@ -7,7 +7,7 @@ import pytest
 
 from harness import wait_for
 from harness.engine import Engine
-from peers.spotify.access_point import Refusal
+from peers.spotify.access_point import Fault, Refusal
 from peers.spotify.protobuf import encode
 
 
@@ -68,6 +68,24 @@ def test_a_refused_account_ends_the_session_for_good(sandbox, spotify, refusal, 
     control = Engine(sandbox).connect()
     control.expect("engine.error", code=code, message="the Spotify session cannot be established")
     assert control.command("play")["payload"]["code"] == "session_gone"
+
+
+def test_a_welcome_without_reusable_credentials_is_a_failed_login_and_the_stored_ones_stay(sandbox, spotify):
+    cache = sandbox.folder("cache")
+    spotify.accounts.store_credentials(cache)
+    stored = (cache / "credentials.json").read_bytes()
+    spotify.access_point.script(*[Fault.WELCOME_WITHOUT_CREDENTIALS] * 6)
+    engine = Engine(sandbox)
+    control = engine.connect()
+    control.expect("engine.error", code="authentication_failed")
+    assert (cache / "credentials.json").read_bytes() == stored
+    control.command("shutdown")
+    assert engine.process.wait(20) == 0
+
+    # So the next start needs no browser.
+    Engine(sandbox).connect().expect("spotify.registered")
+    assert spotify.access_point.logins[-1].auth_data == spotify.reusable_credentials
+    assert not spotify.accounts.authorizations
 
 
 def test_a_busy_service_is_tried_again_and_a_connection_check_cuts_the_wait_short(sandbox, spotify):

@@ -31,8 +31,12 @@ class Fault(enum.Enum):
     HUGE_LENGTH = enum.auto()
     FORGED_SIGNATURE = enum.auto()
     SHORT_SECRET = enum.auto()  # Legal, but only one exchange in 256 has it.
+    INCOMPLETE_CHALLENGE = enum.auto()  # It lacks its required field 50.
     NO_VERDICT = enum.auto()  # The login is never answered.
     DROP_AFTER_WELCOME = enum.auto()
+    # Replies to a good login that lack a required field: the reusable credentials, the error code.
+    WELCOME_WITHOUT_CREDENTIALS = enum.auto()
+    REFUSAL_WITHOUT_CODE = enum.auto()
 
 
 class Login(typing.NamedTuple):
@@ -122,7 +126,8 @@ class AccessPoint:
                 connection.sendall({Fault.TINY_LENGTH: b"\0\0\0\3", Fault.HUGE_LENGTH: b"\xff" * 4}.get(fault, b""))
             else:
                 client.frames = exchange_keys(connection, reader, forged=fault is Fault.FORGED_SIGNATURE,
-                                              short_secret=fault is Fault.SHORT_SECRET)
+                                              short_secret=fault is Fault.SHORT_SECRET,
+                                              incomplete=fault is Fault.INCOMPLETE_CHALLENGE)
                 if self._log_in(client, fault):
                     self._converse(client)
             expect(fault is Fault.HANG_UP or not reader.read(1), "data on a connection that has no session")
@@ -147,13 +152,20 @@ class AccessPoint:
         token = login[:2] == (None, ACCESS_TOKEN) and login.auth_data.decode() in service.accounts.granted
         if fault is Fault.NO_VERDICT:
             return False
+        if fault is Fault.REFUSAL_WITHOUT_CODE:
+            client.send(AUTH_FAILURE, encode({20: 1}))
+            return False
         if isinstance(fault, Refusal) or not (stored or token):
             client.send(AUTH_FAILURE, encode({10: fault if isinstance(fault, Refusal) else Refusal.BAD_CREDENTIALS}))
             return False
+        welcome = {10: service.username, 20: 0, 25: 0, 30: STORED_CREDENTIALS, 40: service.reusable_credentials}
+        if fault is Fault.WELCOME_WITHOUT_CREDENTIALS:
+            del welcome[40]
+            client.send(WELCOME, encode(welcome))
+            return False
         if stored:
             self.clients.append(client)
-        client.send(WELCOME, encode({10: service.username, 20: 0, 25: 0, 30: STORED_CREDENTIALS,
-                                     40: service.reusable_credentials}))
+        client.send(WELCOME, encode(welcome))
         if fault is Fault.DROP_AFTER_WELCOME:
             client.drop()
         return stored

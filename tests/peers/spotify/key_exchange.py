@@ -46,15 +46,21 @@ def read_hello(reader):
     return head + body, int.from_bytes(public)
 
 
-def exchange_keys(connection, reader, forged=False, short_secret=False):
-    """Returns the Frames of the connection. A `short_secret` is a shared secret whose first byte is zero."""
+def exchange_keys(connection, reader, forged=False, short_secret=False, incomplete=False):
+    """Returns the Frames of the connection. A `short_secret` is a shared secret whose first byte is zero.
+
+    An `incomplete` challenge lacks its field 50, which is required.
+    """
     hello, client_public = read_hello(reader)
     private = int.from_bytes(os.urandom(16))
     while len(secret := _unpadded(pow(client_public, private, _PRIME))) == 96 and short_secret:
         private += 1
     public = _unpadded(pow(2, private, _PRIME))
     signature = server_key().sign(public + b"forged" * forged, padding.PKCS1v15(), hashes.SHA1())
-    answer = encode({10: {10: {10: {10: public, 20: 0, 30: signature}}, 20: {}, 30: {}, 40: {}, 50: os.urandom(16)}})
+    challenge = {10: {10: {10: public, 20: 0, 30: signature}}, 20: {}, 30: {}, 40: {}, 50: os.urandom(16)}
+    if incomplete:
+        del challenge[50]
+    answer = encode({10: challenge})
     answer = struct.pack(">I", len(answer) + 4) + answer
     connection.sendall(answer)
 
@@ -62,6 +68,7 @@ def exchange_keys(connection, reader, forged=False, short_secret=False):
     proof = encode({10: {10: {10: hmac.digest(keys[:20], hello + answer, "sha1")}}, 20: {}, 30: {}})
     response = _read(reader, 36)
     expect(not forged, "a forged signature was accepted")
+    expect(not incomplete, "a challenge without its field 50 was accepted")
     expect(response == struct.pack(">I", 36) + proof, "a wrong answer to the challenge")
     return Frames(connection, reader, send_key=keys[52:84], receive_key=keys[20:52])
 

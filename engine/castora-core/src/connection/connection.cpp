@@ -62,9 +62,10 @@ std::string_view reason_for(int code) {
     }
 }
 
+// A reply that lacks a required field fails: a welcome without its credentials would replace the stored ones.
 Result<Credentials, LoginError> read_verdict(const Packet& packet) {
     if (packet.type == PacketType::APWelcome) {
-        const auto welcome = TRY(castora_protocol::parse_partial_from_bytes<authentication::APWelcome>(packet.payload));
+        const auto welcome = TRY(castora_protocol::parse_from_bytes<authentication::APWelcome>(packet.payload));
         const auto type = castora_protocol::enum_or_default<authentication::AuthenticationType>(
             welcome.reusable_auth_credentials_type());
         return Credentials{welcome.canonical_username(), static_cast<AuthenticationType>(type),
@@ -72,7 +73,7 @@ Result<Credentials, LoginError> read_verdict(const Packet& packet) {
     }
     if (packet.type == PacketType::AuthFailure) {
         const int code =
-            TRY(castora_protocol::parse_partial_from_bytes<keyexchange::APLoginFailed>(packet.payload)).error_code();
+            TRY(castora_protocol::parse_from_bytes<keyexchange::APLoginFailed>(packet.payload)).error_code();
         return fail(LoginError(Error::permission_denied(fmt::format("Login failed with reason: {}", reason_for(code))),
                                code == keyexchange::TryAnotherAP ? LoginError::Refusal::TryAnother
                                                                  : LoginError::Refusal::Final));

@@ -90,7 +90,7 @@ Task<Result<Bytes>> read_answer(socket::Stream& stream, Bytes& received) {
 
 Result<Bytes> verified_remote_key(ByteView answer, ByteView server_key_modulus) {
     const auto message =
-        TRY(castora_protocol::parse_partial_from_bytes<keyexchange::APResponseMessage>(answer.subspan(length_size)));
+        TRY(castora_protocol::parse_from_bytes<keyexchange::APResponseMessage>(answer.subspan(length_size)));
     const auto& offer = message.challenge().login_crypto_challenge().diffie_hellman();
     if (!base::verify_rsa_sha1(server_key_modulus, base::as_bytes(offer.gs()), base::as_bytes(offer.gs_signature()))) {
         return fail(Error::failed_precondition("server key verification failed"));
