@@ -152,6 +152,7 @@ def test_a_receiver_that_stalls_or_dies_frees_the_producer(sandbox, speakers, mi
     # Megabytes of socket buffer would only put the stall off.
     sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
     receiver = speakers.add()
+    receiver.polled = True
     misbehave(receiver)
     probe = sandbox.start(CORVANE, "airplay-probe", "--host", receiver.address, "--seconds", 3600)
     assert probe.wait(60) == 1

@@ -195,6 +195,18 @@ def test_a_lost_receiver_and_the_pause_it_caused_reach_the_next_client_when_its_
     control.expect("player.paused")
 
 
+def test_a_receiver_is_kept_alive_and_its_status_read_at_every_fifth_keep_alive(sandbox, speakers):
+    # The receiver holds the sender to the period and to the reads; here they run for six periods.
+    engine = Engine(sandbox, session=False)
+    receiver = speakers.add()
+    engine.connect().command("select_output", kind="airplay", host=receiver.address)
+    engine.process.wait_for_log(f"airplay: {receiver.address} statusFlags 0x4\n")
+    receiver.status_flags = 0x40C
+    engine.process.wait_for_log(f"airplay: {receiver.address} statusFlags 0x40C\n", timeout=30)
+    assert receiver.steps.count("POST /feedback") == 6
+    assert receiver.steps.count("GET /info") == 2
+
+
 def test_volume_goes_both_ways(sandbox, speakers):
     control = Engine(sandbox, session=False).connect()
     leader, member = speakers.add_home_theater(1)

@@ -24,6 +24,13 @@ def tone(packets, pitch=440.0, marks=False):
     return bytes(pcm)
 
 
+@pytest.fixture
+def speakers(speakers):
+    # The probe reads the status flags for its own report too.
+    speakers.polled = True
+    return speakers
+
+
 def packets_in(seconds):
     return seconds * RATE // PACKET_FRAMES
 
@@ -87,6 +94,8 @@ def test_a_skip_flushes_the_old_tone_and_starts_at_the_first_frame_of_the_new(sa
 
 def test_a_sender_that_fell_behind_starts_again_and_skips_nothing(sandbox, speakers):
     receiver = speakers.add()
+    # Stopped, the sender can keep no time.
+    receiver.keep_alive = False
     process = sandbox.start(CORVANE, "airplay-probe", "--host", receiver.address, "--seconds", 3600)
     process.wait_for_log("streaming to")
     playout = receiver.session.playout

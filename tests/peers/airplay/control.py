@@ -1,6 +1,9 @@
 """One control connection: checks each request and hands it to pairing or to the session."""
 
+import time
+
 from . import tlv8
+from .keep_alive import KeepAlive
 from .pairing import Pairing
 from .session import Session
 from .wire import Reply, derive, require
@@ -23,6 +26,8 @@ class Control:
         self._pairing = Pairing(receiver.identity, receiver.code)
         self._session = None
         self._cseq = 0
+        self._keep_alive = None
+        self._replied = time.monotonic()
 
     def serve(self):
         try:
@@ -31,6 +36,12 @@ class Control:
         finally:
             if self._session:
                 self._session.end("disconnect")
+            self._end_keep_alive()
+
+    def _end_keep_alive(self):
+        keep_alive, self._keep_alive = self._keep_alive, None
+        if keep_alive:
+            keep_alive.end(time.monotonic(), self._replied)
 
     def _exchange(self, request):
         method, uri, version = request.start.split(" ")
@@ -42,6 +53,10 @@ class Control:
 
         step = self._step(method, uri, request)
         self._receiver.steps.append(step)
+        if step == "TEARDOWN":
+            self._end_keep_alive()
+        if self._keep_alive:
+            self._keep_alive.request(step, time.monotonic(), self._replied)
         if status := self._receiver.refuse.get(step):
             reply = Reply(status)
         else:
@@ -49,7 +64,12 @@ class Control:
         if tamper := self._receiver.tamper.get(step):
             reply = tamper(reply) or reply
         self._receiver.answering.wait()
+        self._replied = time.monotonic()
         self._connection.send(reply.encode(self._cseq), reply.bad_tag)
+        if self._keep_alive:
+            self._keep_alive.replied(step, self._replied)
+        elif step == "RECORD" and reply.status == 200 and self._receiver.keep_alive:
+            self._keep_alive = KeepAlive(self._replied, self._receiver.polled)
 
         if self._pairing.secret and not self._connection.encrypted:
             self._connection.secure(*(derive(self._pairing.secret, "Control-Salt", f"Control-{side}-Encryption-Key")

@@ -9,6 +9,11 @@ from . import alac
 from .alac import FRAME_BYTES, PACKET_FRAMES, RATE
 from .wire import require
 
+# How far ahead of the moment it is sent an anchor lies: the lead of a start, and of a resume after a pause.
+START_LEAD, RESUME_LEAD = 0.2, 0.1
+# What floating point may add to the anchor's time and to this clock's reading, in seconds.
+ROUNDING = 0.001
+
 
 @dataclasses.dataclass
 class Run:
@@ -34,6 +39,7 @@ class Playout:
         self._first_sequence, self._first_time = first_sequence, first_time
         self._lock = threading.Lock()
         self._frames = []
+        self._lead = START_LEAD
         self.runs = []
         self.flushes = []
 
@@ -83,12 +89,16 @@ class Playout:
     def start(self, rtp_time, due):
         now, start = time.time(), self._position(rtp_time)
         require(not self.playing, "anchored again while playing")
-        require(-10 < due - now < 1, f"anchored {due - now:.3f} s from now, which is not on this clock")
+        # The sender reads the time, adds the lead and sends. A busy machine eats into the lead, but not half of it.
+        require(self._lead / 2 < due - now <= self._lead + ROUNDING,
+                f"anchored {due - now:.3f} s from now, which a lead of {self._lead} s does not allow")
         require(start >= max(self.flushes, default=0), "anchored on audio that was flushed")
         with self._lock:
             self.runs.append(Run(start, due, now))
 
     def stop(self, cause, at_most=math.inf):
+        if cause == "pause":
+            self._lead = RESUME_LEAD
         with self._lock:
             if self.playing:
                 run = self.runs[-1]
@@ -102,3 +112,4 @@ class Playout:
                 f"flush until number {sequence} and time {rtp_time}, which name different packets")
         self.stop("flush", at_most=position)
         self.flushes.append(position)
+        self._lead = START_LEAD

@@ -16,6 +16,9 @@ class Receiver(contextlib.AbstractContextManager):
     What it saw: `steps` (the name of every request, such as "pair-setup M1", "SETUP stage 2",
     "POST /feedback" or "RECORD"), `sessions`, and `violations`, which must stay empty.
 
+    It holds a sender that records to the keep-alive's period and reads of `status_flags`, unless `keep_alive`
+    is cleared; a sender that also reads GET /info for itself is `polled`.
+
     To misbehave: `refuse[step] = status`; `tamper[step] = function`, which changes or replaces the
     `Reply`; clear `answering` or `taking_audio` to stall; `close()` to die.
     """
@@ -27,6 +30,8 @@ class Receiver(contextlib.AbstractContextManager):
         self.identity = Identity()
         self.steps, self.sessions, self.violations = [], [], []
         self.refuse, self.tamper = {}, {}
+        self.keep_alive, self.polled = True, False
+        self.status_flags = 0x204 if code else 0x4
         self.answering, self.taking_audio = threading.Event(), threading.Event()
         self.answering.set()
         self.taking_audio.set()
@@ -43,7 +48,7 @@ class Receiver(contextlib.AbstractContextManager):
 
     def info(self):
         return {"pi": self.identity.identifier, "deviceID": "02:00:00:00:00:01", "pk": self.identity.public_key,
-                "statusFlags": 0x204 if self.code else 0x4}
+                "statusFlags": self.status_flags}
 
     def listen(self, serve, port=0):
         """Calls `serve(connection, sender_address)` on a new thread for each connection; returns the port."""

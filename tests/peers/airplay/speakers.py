@@ -11,6 +11,7 @@ class Speakers:
     def __init__(self, sandbox):
         self._sandbox = sandbox
         self._receivers = []
+        self.polled = False  # Given to each receiver added.
 
     @property
     def violations(self):
@@ -23,6 +24,7 @@ class Speakers:
         identity = 0x80A1B2FFFEC3D400 + len(self._receivers)
         receiver = self._sandbox.enter_context(Receiver(host.address, identity, inside=host.entered, **options))
         receiver.host = host
+        receiver.polled = self.polled
         receiver.clock = PtpMaster(self._sandbox, host, identity) if clock else None
         self._receivers.append(receiver)
         return receiver
