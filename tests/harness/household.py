@@ -11,7 +11,7 @@ from .application import Application
 from .desktop import Bus, Compositor, Display, Panel, StatusNotifierHost, WindowManager
 from .keyring import Keyring
 from .mdns import Avahi
-from .sound import SoundServer
+from .sound import start_sound_server
 
 IDENTIFIER = "dev.larkmoor.bridge"
 
@@ -22,10 +22,10 @@ class Household:
     Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
     A display or a sound server that the sandbox already has is used as it is; `display` or `sound` is then None.
     An "x11" session has an XEmbed tray as its `panel`; a "wayland" one, whose `display` is a compositor, has a
-    status notifier host.
+    status notifier host. Without a sound server, `sound_server` is the kind that it runs.
     """
 
-    def __init__(self, sandbox, screen="1280x800", session="x11"):
+    def __init__(self, sandbox, screen="1280x800", session="x11", sound_server="pulseaudio"):
         self.sandbox = sandbox
         self.session_bus, self.system_bus = Bus(sandbox, "session"), Bus(sandbox, "system")
         self.display = self.window_manager = self.accessibility = self.sound = None
@@ -40,7 +40,8 @@ class Household:
         self.keyring = Keyring(sandbox, self.session_bus)
         self.avahi = Avahi(sandbox, self.system_bus)
         if "PULSE_SERVER" not in sandbox.env:
-            self.sound = SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
+            self.sound = start_sound_server(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"},
+                                            sound_server)
         self.spotify = sandbox.enter_context(SpotifyService(sandbox.folder("spotify")))
         sandbox.env.update(self.spotify.env)
         self.speakers = Speakers(sandbox)

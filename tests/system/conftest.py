@@ -8,7 +8,7 @@ from harness.desktop import Bus, Display
 from harness.household import Household
 from harness.keyring import Keyring
 from harness.mdns import Avahi
-from harness.sound import SoundServer
+from harness.sound import start_sound_server
 from harness.web_driver import WebDriver
 from peers.airplay import Speakers
 from peers.spotify import SpotifyService
@@ -119,9 +119,10 @@ def avahi(sandbox, system_bus):
 
 
 @pytest.fixture
-def sound_server(sandbox):
-    """Two outputs, of which "speakers" is the system's default."""
-    return SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"})
+def sound_server(sandbox, request):
+    """Two outputs, of which "speakers" is the system's default, on PulseAudio unless parametrized with a kind."""
+    kind = getattr(request, "param", "pulseaudio")
+    return start_sound_server(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"}, kind)
 
 
 def households(sandbox, **options):
@@ -133,9 +134,12 @@ def households(sandbox, **options):
 
 
 @pytest.fixture
-def household(sandbox):
-    """A desktop with everything around it, ready to launch the application. A violation at a peer fails the test."""
-    yield from households(sandbox)
+def household(sandbox, request):
+    """A desktop with everything around it, ready to launch the application. A violation at a peer fails the test.
+
+    Its sound server is PulseAudio unless the fixture is parametrized with another kind.
+    """
+    yield from households(sandbox, sound_server=getattr(request, "param", "pulseaudio"))
 
 
 @pytest.fixture

@@ -8,12 +8,15 @@ import pytest
 
 from harness import wait_for
 from harness.listening import RATE, Listener
+from harness.sound import KINDS
 
 LENGTHS = {"Dawn": 90, "Dusk": 30}
 CODE = "4821"
 # How far a switch that cannot be seamless may miss the place where the music stopped.
 SLIP = 0.5
 EXACT = 0.002
+# For the tests that play on a local output.
+ON_BOTH_SOUND_SERVERS = pytest.mark.parametrize("household", KINDS, indirect=True)
 
 
 class Evening:
@@ -97,6 +100,7 @@ def begins(stretch, track, at):
     return stretch.track == track and stretch.start == pytest.approx(at, abs=EXACT)
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_from_the_first_run_to_quit(evening, household):
     app = evening.app = household.launch()
     app.open_popover()
@@ -134,6 +138,7 @@ def test_from_the_first_run_to_quit(evening, household):
     wait_for(lambda: household.spotify.dealer.connections[-1].ended, "the device to go")
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_tracks_join_without_a_seam_and_the_last_is_heard_to_its_end(evening):
     evening.start("Big Headphones")
     evening.transfer(at=87)
@@ -146,6 +151,7 @@ def test_tracks_join_without_a_seam_and_the_last_is_heard_to_its_end(evening):
     assert begins(ending, "Dusk", 27) and ending.stop == LENGTHS["Dusk"]
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_playback_moves_to_a_receiver_and_back_without_loss(evening, household):
     kitchen = household.add_receiver("Kitchen")
     evening.start("Big Headphones")
@@ -178,6 +184,7 @@ def test_playback_moves_from_one_receiver_to_another(evening, household):
     assert after.start == pytest.approx(before.stop, abs=SLIP)
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_switching_while_paused_goes_on_where_the_music_stopped(evening, household):
     kitchen = household.add_receiver("Kitchen")
     app = evening.start("Big Headphones")
@@ -202,6 +209,7 @@ def test_switching_while_paused_goes_on_where_the_music_stopped(evening, househo
     assert back.start == pytest.approx(evening.heard(kitchen)[-1].stop, abs=SLIP)
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_a_receiver_that_asks_for_a_code_plays_on_once_paired_and_does_not_ask_again(evening, household):
     television = household.add_receiver("Television", code=CODE)
     app = evening.start("Big Headphones")
@@ -243,7 +251,8 @@ def test_a_remembered_receiver_stays_free_until_spotify_plays_and_then_misses_no
     assert begins(evening.hear(kitchen, 3)[-1], "Dusk", 0)
 
 
-@pytest.mark.parametrize("name", ["Big Headphones", "Kitchen"])
+@pytest.mark.parametrize("name, household", [*(("Big Headphones", kind) for kind in KINDS), ("Kitchen", "pulseaudio")],
+                         indirect=["household"])
 def test_after_the_engine_is_killed_the_next_play_is_heard(evening, household, name):
     output = household.add_receiver(name) if name == "Kitchen" else evening.headphones
     app = evening.start(name)
@@ -283,6 +292,7 @@ def test_a_lost_receiver_is_won_back_and_plays_on_by_itself(evening, household):
     assert not any(evening.headphones.pcm)
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_unplugged_headphones_play_on_when_they_return_and_nothing_stands_in(evening, household):
     app = evening.start("Big Headphones")
     evening.transfer()
@@ -297,6 +307,7 @@ def test_unplugged_headphones_play_on_when_they_return_and_nothing_stands_in(eve
     app.wait_for_output("Big Headphones")
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_a_restart_remembers_output_and_volume_and_signing_out_ends_the_music(evening, household):
     app = evening.start("Big Headphones")
     app.click("Larkmoor volume", across=0.75)

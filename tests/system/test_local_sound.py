@@ -1,16 +1,23 @@
 """The renderer, the device list and the route manager against a real sound server."""
 
 import re
-import socket
 
 import numpy
 import pytest
 
 from harness import wait_for
 from harness.driver import Driver
-from harness.sound import SoundServer
+from harness.sound import KINDS, start_sound_server
 
 BOTH = "[headphones=Big Headphones, speakers=Speakers]"
+
+SINKS = {"speakers": "Speakers", "headphones": "Big Headphones"}
+
+
+@pytest.fixture(params=KINDS)
+def sound_server(sandbox, request):
+    """Two outputs, of which "speakers" is the system's default, on each kind of server in turn."""
+    return start_sound_server(sandbox, SINKS, request.param)
 
 
 def noise(seconds, seed=1):
@@ -86,9 +93,15 @@ def test_flush_drops_what_is_queued_and_a_new_format_plays(sandbox, sound_server
     assert player.ask("verify", "only on ") == "headphones"
 
 
-@pytest.mark.parametrize("flat_volumes", [False, True])
-def test_volume_is_set_on_our_stream_and_never_on_the_sink(sandbox, flat_volumes):
-    sound_server = SoundServer(sandbox, {"speakers": "Speakers", "headphones": "Big Headphones"}, flat_volumes)
+@pytest.mark.parametrize("kind, flat_volumes", [
+    pytest.param("pulseaudio", False, id="pulseaudio"),
+    pytest.param("pulseaudio", True, id="pulseaudio-flat-volumes"),
+    pytest.param("pipewire", False, id="pipewire"),
+    pytest.param("pipewire", True, id="pipewire-flat-volumes",
+                 marks=pytest.mark.skip(reason="PipeWire has no flat volumes")),
+])
+def test_volume_is_set_on_our_stream_and_never_on_the_sink(sandbox, kind, flat_volumes):
+    sound_server = start_sound_server(sandbox, SINKS, kind, flat_volumes)
     sound_server.pactl("set-sink-volume", "headphones", "0.5")  # a linear factor: -6.02 dB
     sink_volume = sound_server.pactl("get-sink-volume", "headphones")
     player = start_player(sandbox)
@@ -121,13 +134,9 @@ def test_a_lost_output_never_falls_back_and_can_be_chosen_again(sandbox, sound_s
 
 
 def test_a_killed_stream_is_a_renderer_failure(sandbox, sound_server):
-    sound_server.pactl("load-module", "module-cli-protocol-unix", f"socket={sandbox.runtime}/cli")
     player = start_player(sandbox)
-    stream = sound_server.pactl("list", "short", "sink-inputs").split()[0]
-    with socket.socket(socket.AF_UNIX) as console:
-        console.connect(f"{sandbox.runtime}/cli")
-        console.sendall(f"kill-sink-input {stream}\n".encode())
-        player.wait_until("route", "headphones broken")
+    sound_server.kill_stream()
+    player.wait_until("route", "headphones broken")
     assert player.ask("play", "cannot play") == ""
 
 

@@ -184,7 +184,14 @@ void NativeAudioRenderer::pump() {
         const auto bytesPerFrame = static_cast<std::size_t>(binding_->factory.format().bytesPerFrame());
         std::size_t room = std::min(binding_->output->writableFrames(), framesPerBuffer_) * bytesPerFrame;
         room -= room % std::lcm(bytesPerFrame, buffer_.bytesPerFrame());
-        if (room == 0 || !buffer_.hasData()) {
+        if (!buffer_.hasData()) {
+            if (std::exchange(binding_->mayHoldBack, false)) {
+                // The engine's audio has ended, or is late. Either way, what the device holds back is due.
+                binding_->output->drain();
+            }
+            return;
+        }
+        if (room == 0) {
             return;
         }
         std::vector<std::byte> bytes = buffer_.read(room / buffer_.bytesPerFrame());
@@ -199,6 +206,7 @@ void NativeAudioRenderer::pump() {
         }
         binding_->output->enqueue(samples->bytes);
         binding_->isFed = true;
+        binding_->mayHoldBack = true;
         framesEnqueued_ += samples->frameCount;
     }
 }
@@ -210,6 +218,7 @@ void NativeAudioRenderer::dropBuffered() {
         binding_->output->flush();
         binding_->factory.resetTimeline();
         binding_->isFed = false;
+        binding_->mayHoldBack = false;
     }
 }
 

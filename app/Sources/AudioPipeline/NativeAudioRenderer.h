@@ -55,6 +55,8 @@ private:
         bool isPlaying = false;
         /// Running dry is an underrun only after audio has flowed: not at the start, nor after a flush.
         bool isFed = false;
+        /// Enqueued since the device was last told that nothing follows.
+        bool mayHoldBack = false;
         bool isRetired = false;
     };
 

@@ -20,7 +20,7 @@ public:
         opened,
         /// `writableFrames` has grown.
         wantsData,
-        /// Everything queued has been played.
+        /// The device has played all it can: whatever is still queued waits for more, or for `drain`.
         starved,
         /// The system threw queued audio away.
         flushedAutomatically,
@@ -38,8 +38,10 @@ public:
 
     /// How much more the queue takes now. The queue holds about 100 ms.
     virtual std::size_t writableFrames() = 0;
-    /// Queues whole frames. However little is queued, it is played.
+    /// Queues whole frames. A last few may wait until more follow, or until `drain`.
     virtual void enqueue(std::span<const std::byte> frames) = 0;
+    /// Nothing follows for now: what is queued is played to its end, once playing. Later audio plays as usual.
+    virtual void drain() = 0;
     /// Pausing keeps what is queued.
     virtual void setPlaying(bool playing) = 0;
     /// Drops everything queued so far, and nothing queued later.

@@ -76,6 +76,7 @@ public:
 
     std::size_t writableFrames() override { return 0; }
     void enqueue(std::span<const std::byte>) override {}
+    void drain() override {}
     void setPlaying(bool playing) override { isPlaying_ = playing; }
     void flush() override {}
     void setGain(float) override {}

@@ -15,6 +15,7 @@ struct Device {
     std::atomic<std::size_t> room = 1'000;
     std::atomic<float> gain = 0;
     std::atomic<bool> isOpen = true;
+    std::atomic<int> drains = 0;
 };
 
 class ScriptedOutput final : public AudioOutput {
@@ -24,6 +25,7 @@ public:
 
     std::size_t writableFrames() override { return device_.room; }
     void enqueue(std::span<const std::byte> frames) override { device_.room -= frames.size() / 4; }
+    void drain() override { ++device_.drains; }
     void setPlaying(bool) override {}
     void flush() override {}
     void setGain(float gain) override { device_.gain = gain; }
@@ -104,6 +106,21 @@ TEST_F(NativeAudioRendererTest, OnlyStarvationWhilePlayingIsAnUnderrun) {
     EXPECT_EQ(underrunsAfterStarving(), 0);
     ASSERT_TRUE(renderer.play());
     EXPECT_EQ(underrunsAfterStarving(), 1);
+}
+
+TEST_F(NativeAudioRendererTest, TheDeviceHearsWhenTheRingHasRunDry) {
+    Device& device = activate();
+    ingest(10);
+    ASSERT_TRUE(hasEnqueued(10));
+    EXPECT_EQ(device.drains, 1);
+
+    ingest(2'000);
+    ASSERT_TRUE(hasEnqueued(1'000));
+    EXPECT_EQ(device.drains, 1) << "more is on its way";
+    device.room = 2'000;
+    device.report(Event::wantsData);
+    ASSERT_TRUE(hasEnqueued(2'010));
+    EXPECT_EQ(device.drains, 2);
 }
 
 TEST_F(NativeAudioRendererTest, AFailureIsReportedOnceAndEndsWithItsBinding) {

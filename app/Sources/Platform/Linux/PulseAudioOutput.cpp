@@ -39,15 +39,34 @@ public:
         closeStream();
     }
 
+    /// None while a drain goes on: a server that pads the last part with silence counts the silence as played, so
+    /// audio written meanwhile would land where it has already passed.
     std::size_t writableFrames() override {
         const std::lock_guard lock(connection_);
-        return isReady() ? pa_stream_writable_size(stream_) / pa_frame_size(&spec_) : 0;
+        return isReady() && !draining_ ? pa_stream_writable_size(stream_) / pa_frame_size(&spec_) : 0;
     }
 
     void enqueue(std::span<const std::byte> frames) override {
         const std::lock_guard lock(connection_);
-        if (isReady() && pa_stream_write(stream_, frames.data(), frames.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        if (!isReady()) {
+            return;
+        }
+        isLastWritten_ = false;
+        // For the same reason, the server's place may be ahead of ours after a drain.
+        const pa_seek_mode_t seek = std::exchange(followsDrain_, false) ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE;
+        if (pa_stream_write(stream_, frames.data(), frames.size(), nullptr, 0, seek) < 0) {
             end(Event::failed);
+        }
+    }
+
+    /// A server that plays in fixed quanta keeps back the last part shorter than one until more comes. Draining
+    /// plays it, but pads it with silence, so a drain waits until the server says that it is keeping audio back.
+    void drain() override {
+        const std::lock_guard lock(connection_);
+        isLastWritten_ = true;
+        // Otherwise the server says so when it runs short.
+        if (isAfterDrain_) {
+            askWhetherHeldBack();
         }
     }
 
@@ -60,6 +79,7 @@ public:
     void flush() override {
         // The server takes requests and audio in the order sent, so there is no need to wait for its answer.
         const std::lock_guard lock(connection_);
+        isLastWritten_ = false;
         if (isReady()) {
             PulseConnection::detach(pa_stream_flush(stream_, nullptr, nullptr));
         }
@@ -110,7 +130,14 @@ private:
         pa_stream_set_state_callback(stream_, [](pa_stream*, void* data) { from(data).streamStateChanged(); }, this);
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, std::size_t, void* data) { from(data).listener_(Event::wantsData); }, this);
-        pa_stream_set_underflow_callback(stream_, report<Event::starved>, this);
+        pa_stream_set_underflow_callback(
+            stream_,
+            [](pa_stream*, void* data) {
+                from(data).listener_(Event::starved);
+                from(data).askWhetherHeldBack();
+            },
+            this);
+        pa_stream_set_started_callback(stream_, [](pa_stream*, void* data) { from(data).isAfterDrain_ = false; }, this);
         pa_stream_set_overflow_callback(stream_, report<Event::flushedAutomatically>, this);
         pa_stream_set_buffer_attr_callback(stream_, report<Event::configurationChanged>, this);
         // A server that moves the stream although we forbid it must not get to play on another device.
@@ -131,13 +158,52 @@ private:
         }
     }
 
+    /// Drains once the last audio is written and the server, playing, has stopped short of it.
+    void askWhetherHeldBack() {
+        if (!isReady() || !isLastWritten_ || !isPlaying_ || draining_ || timingQuery_) {
+            return;
+        }
+        timingQuery_ = pa_stream_update_timing_info(
+            stream_,
+            [](pa_stream* stream, int success, void* data) {
+                auto& self = from(data);
+                pa_operation_unref(std::exchange(self.timingQuery_, nullptr));
+                const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+                if (timing && !timing->playing && timing->write_index > timing->read_index && self.isReady() &&
+                    self.isLastWritten_ && self.isPlaying_) {
+                    self.startDrain();
+                }
+            },
+            this);
+    }
+
+    void startDrain() {
+        draining_ = pa_stream_drain(
+            stream_,
+            [](pa_stream*, int, void* data) {
+                auto& self = from(data);
+                pa_operation_unref(std::exchange(self.draining_, nullptr));
+                self.followsDrain_ = self.isAfterDrain_ = true;
+                self.listener_(Event::wantsData);
+            },
+            this);
+    }
+
     void closeStream() {
+        // Their answers would be taken for the next stream's.
+        for (pa_operation* operation : {std::exchange(timingQuery_, nullptr), std::exchange(draining_, nullptr)}) {
+            if (operation) {
+                pa_operation_cancel(operation);
+                pa_operation_unref(operation);
+            }
+        }
+        followsDrain_ = isLastWritten_ = isAfterDrain_ = false;
         if (!stream_) {
             return;
         }
         for (const auto clear :
              {pa_stream_set_state_callback, pa_stream_set_underflow_callback, pa_stream_set_overflow_callback,
-              pa_stream_set_buffer_attr_callback, pa_stream_set_moved_callback}) {
+              pa_stream_set_buffer_attr_callback, pa_stream_set_moved_callback, pa_stream_set_started_callback}) {
             clear(stream_, nullptr, nullptr);
         }
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -219,7 +285,15 @@ private:
     bool isPlaying_ = false;
     bool hasOpened_ = false;
     bool hasEnded_ = false;
+    /// Nothing has been written since the renderer said that nothing follows.
+    bool isLastWritten_ = false;
+    /// The server has not played since it last drained, so it will not say that it runs short again.
+    bool isAfterDrain_ = false;
+    /// The next write goes where the server is.
+    bool followsDrain_ = false;
     pa_stream* stream_ = nullptr;
+    pa_operation* timingQuery_ = nullptr;
+    pa_operation* draining_ = nullptr;
     /// Last, so that its thread ends before the rest goes.
     PulseConnection connection_;
 };
