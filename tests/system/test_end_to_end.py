@@ -108,18 +108,23 @@ def test_from_the_first_run_to_quit(evening, household):
     app.find("Spotify connected")
     app.pick_output("Big Headphones")
     app.click("Done")
-    app.drag("Larkmoor volume", 0.5, 1.02)
-    wait_for(lambda: household.setting("preferredVolume") == 1, "full volume")
-    headphones = evening.headphones
 
+    # Nothing is remembered, so the level shown is 25 percent: -22.5 dB, which is heard from the first sample on.
+    evening.listener = Listener(evening.music, gain=10 ** (-22.5 / 20))
     evening.transfer(at=5)
-    evening.hear(headphones)
+    evening.hear(evening.headphones)
     app.find(re.compile("Dawn"))
     evening.pause()
-    [before] = evening.silence(headphones)
+    [quiet] = evening.silence(evening.headphones)
+    assert begins(quiet, "Dawn", 5)
+
+    app.drag("Larkmoor volume", 0.5, 1.02)
+    wait_for(lambda: household.setting("preferredVolume") == 1, "full volume")
+    evening.listener = Listener(evening.music)
+    headphones = evening.headphones = household.sound.record("headphones")
     app.click("Play")
-    [unbroken] = evening.hear(headphones, beyond=before.stop + 2)
-    assert begins(unbroken, "Dawn", 5)
+    [unbroken] = evening.hear(headphones, beyond=quiet.stop + 2)
+    assert begins(unbroken, "Dawn", quiet.stop)
 
     assert evening.phone.seek(50_000)
     assert begins(evening.hear(headphones, 2)[-1], "Dawn", 50)

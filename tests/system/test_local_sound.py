@@ -20,9 +20,9 @@ def sound_server(sandbox, request):
     return start_sound_server(sandbox, SINKS, request.param)
 
 
-def noise(seconds, seed=1):
+def noise(seconds, seed=1, quietest=1):
     """Stereo samples of which none is silent."""
-    return numpy.random.default_rng(seed).integers(1, 30000, 2 * int(seconds * 44100), dtype="<i2").tobytes()
+    return numpy.random.default_rng(seed).integers(quietest, 30000, 2 * int(seconds * 44100), dtype="<i2").tobytes()
 
 
 def feed(sandbox, player, pcm):
@@ -111,6 +111,25 @@ def test_volume_is_set_on_our_stream_and_never_on_the_sink(sandbox, kind, flat_v
         wait_for(lambda: stream_volumes(sound_server) == [expected], f"a stream at {expected} dB")
         assert sound_server.pactl("get-sink-volume", "headphones") == sink_volume
     assert player.said("devices ") == [BOTH], "a volume is no change of the list"
+
+
+def test_each_new_stream_is_heard_at_the_level_shown_from_its_first_sample(sandbox, sound_server):
+    """Nothing is remembered on a first run, so the level is 25 percent: -22.5 dB. PipeWire's session manager also
+    remembers a level, the one of the stream before, which is not the one shown when it was changed in between."""
+    chosen = sound_server.record("headphones")
+    player = Driver(sandbox, "sound_driver")
+    # Loud enough that no sample becomes silence at these levels.
+    pcm = noise(0.5, quietest=10000)
+    for change, decibels in ((), -22.5), (("release", "volume 0.5"), -15):
+        player.do(*change)
+        choose(player, "headphones")
+        before = len(chosen.sound)
+        feed(sandbox, player, pcm)
+        player.do("play")
+        wait_for(lambda: len(chosen.sound) >= before + len(pcm), "the whole input")
+        heard = numpy.frombuffer(chosen.sound[before:], "<i2")
+        assert abs(heard - (numpy.frombuffer(pcm, "<i2") * 10 ** (decibels / 20)).round()).max() <= 2
+        assert stream_volumes(sound_server) == [f"{decibels:.2f}"]
 
 
 def test_a_lost_output_never_falls_back_and_can_be_chosen_again(sandbox, sound_server):

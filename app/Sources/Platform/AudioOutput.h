@@ -16,7 +16,7 @@ namespace larkmoor {
 class AudioOutput {
 public:
     enum class Event {
-        /// The device is ours. Comes once, unless a failure comes first.
+        /// The device is ours, at the gain given. Comes once, unless a failure comes first.
         opened,
         /// `writableFrames` has grown.
         wantsData,

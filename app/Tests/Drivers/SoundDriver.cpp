@@ -56,6 +56,12 @@ int main(int argc, char** argv) {
     };
     const int status = driver.run({
         {"select", [&](const QString& uid) { manager.select(LocalAudioDevice{.uid = uid}); }},
+        // As choosing a receiver does it: the device is let go.
+        {"release",
+         [&](const QString&) {
+             renderer.deactivate();
+             manager.reset();
+         }},
         {"feed", feed},
         {"play", [&](const QString&) { Driver::say(renderer.play() ? "playing" : "cannot play"); }},
         {"pause", [&](const QString&) { renderer.pause(); }},

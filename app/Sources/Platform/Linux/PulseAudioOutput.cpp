@@ -2,6 +2,8 @@
 
 #include "Platform/Linux/PulseConnection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -12,6 +14,25 @@ namespace {
 /// The server's default is 2 s, all of which a flush would cut off.
 constexpr pa_usec_t latency = 100 * PA_USEC_PER_MSEC;
 constexpr std::uint32_t serverDefault = UINT32_MAX;
+/// How often a server may report another volume than the one it was given before the stream counts as failed.
+constexpr int volumeAttempts = 3;
+
+/// Servers that keep volumes in another form round them on the way back.
+bool isClose(const pa_cvolume& reported, const pa_cvolume& wanted) {
+    constexpr double toleranceDecibels = 0.01;
+    if (reported.channels != wanted.channels) {
+        return false;
+    }
+    for (std::uint8_t channel = 0; channel < wanted.channels; ++channel) {
+        const pa_volume_t one = reported.values[channel];
+        const pa_volume_t other = wanted.values[channel];
+        if (one != other && (std::min(one, other) == PA_VOLUME_MUTED ||
+                             std::abs(pa_sw_volume_to_dB(one) - pa_sw_volume_to_dB(other)) > toleranceDecibels)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 pa_sample_spec sampleSpec(const AudioStreamFormat& format) {
     const bool isFloat = format.sampleFormat == AudioStreamFormat::SampleFormat::float32Interleaved;
@@ -152,7 +173,6 @@ private:
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_START_CORKED |
                                                           PA_STREAM_ADJUST_LATENCY | PA_STREAM_RELATIVE_VOLUME);
         const pa_cvolume initial = volume();
-        appliedGain_ = gain_;
         if (pa_stream_connect_playback(stream_, sink_.c_str(), &buffer, flags, &initial, nullptr) < 0) {
             end(Event::failed);
         }
@@ -191,13 +211,16 @@ private:
 
     void closeStream() {
         // Their answers would be taken for the next stream's.
-        for (pa_operation* operation : {std::exchange(timingQuery_, nullptr), std::exchange(draining_, nullptr)}) {
+        for (pa_operation* operation : {std::exchange(timingQuery_, nullptr), std::exchange(draining_, nullptr),
+                                        std::exchange(volumeStep_, nullptr)}) {
             if (operation) {
                 pa_operation_cancel(operation);
                 pa_operation_unref(operation);
             }
         }
         followsDrain_ = isLastWritten_ = isAfterDrain_ = false;
+        volumeStage_ = VolumeStage::none;
+        volumeRefusals_ = 0;
         if (!stream_) {
             return;
         }
@@ -225,30 +248,104 @@ private:
                 diagnoseFailure();
                 return;
             }
-            applyGain();
-            applyPlaying();
-            if (!std::exchange(hasOpened_, true)) {
-                listener_(Event::opened);
-            }
+            confirmVolume();
         }
     }
 
+    /// A stream stays corked until its volume is confirmed.
     void applyPlaying() {
-        if (isReady() && (pa_stream_is_corked(stream_) == 1) == isPlaying_) {
+        if (isReady() && volumeStage_ == VolumeStage::confirmed && (pa_stream_is_corked(stream_) == 1) == isPlaying_) {
             PulseConnection::detach(pa_stream_cork(stream_, !isPlaying_, nullptr, nullptr));
         }
     }
 
+    static bool sinkHasFlatVolume(const pa_sink_info& sink) { return (sink.flags & PA_SINK_FLAT_VOLUME) != 0; }
+
+    /// Some servers ignore the volume that a stream connects with, so a new stream plays only once the server reports
+    /// the volume that it was then given: the level heard is the level shown from the first sample on.
+    void confirmVolume() {
+        volumeStage_ = VolumeStage::readingSink;
+        takeVolumeStep(pa_context_get_sink_info_by_name(
+            connection_.context(), sink_.c_str(),
+            [](pa_context* context, const pa_sink_info* sink, int, void* data) {
+                auto& self = from(data);
+                if (self.volumeStage_ != VolumeStage::readingSink) {
+                    return;
+                }
+                if (!sink) {
+                    // The sink has gone, which the stream's end tells.
+                    self.volumeStage_ = VolumeStage::none;
+                    return;
+                }
+                self.confirmingGain_ = self.gain_;
+                self.confirmingVolume_ =
+                    self.volume(sinkHasFlatVolume(*sink) ? pa_cvolume_max(&sink->volume) : PA_VOLUME_NORM);
+                self.volumeStage_ = VolumeStage::setting;
+                self.takeVolumeStep(pa_context_set_sink_input_volume(
+                    context, pa_stream_get_index(self.stream_), &self.confirmingVolume_,
+                    [](pa_context* context, int, void* data) {
+                        auto& self = from(data);
+                        if (self.volumeStage_ != VolumeStage::setting) {
+                            return;
+                        }
+                        self.volumeStage_ = VolumeStage::checking;
+                        self.takeVolumeStep(pa_context_get_sink_input_info(
+                            context, pa_stream_get_index(self.stream_),
+                            [](pa_context*, const pa_sink_input_info* input, int, void* data) {
+                                if (from(data).volumeStage_ == VolumeStage::checking) {
+                                    from(data).volumeReported(input);
+                                }
+                            },
+                            data));
+                    },
+                    data));
+            },
+            this));
+    }
+
+    void volumeReported(const pa_sink_input_info* input) {
+        if (!input) {
+            volumeStage_ = VolumeStage::none;
+            return;
+        }
+        if (!isClose(input->volume, confirmingVolume_)) {
+            if (++volumeRefusals_ == volumeAttempts) {
+                end(Event::failed);
+            } else {
+                confirmVolume();
+            }
+            return;
+        }
+        if (gain_ != confirmingGain_) {
+            confirmVolume();
+            return;
+        }
+        volumeStage_ = VolumeStage::confirmed;
+        appliedGain_ = gain_;
+        applyPlaying();
+        if (!std::exchange(hasOpened_, true)) {
+            listener_(Event::opened);
+        }
+    }
+
+    /// Lets go of the previous step, whose late answers are then ignored by their stage.
+    void takeVolumeStep(pa_operation* operation) {
+        if (volumeStep_) {
+            pa_operation_unref(volumeStep_);
+        }
+        volumeStep_ = operation;
+    }
+
     /// With flat volumes a stream's volume is absolute and drags the sink's along, so ours is scaled by the sink's.
     void applyGain() {
-        if (!isReady() || appliedGain_ == gain_) {
+        if (!isReady() || volumeStage_ != VolumeStage::confirmed || appliedGain_ == gain_) {
             return;
         }
         const auto apply = [](pa_context* context, const pa_sink_info* sink, int, void* data) {
             auto& self = from(data);
             if (sink && self.isReady()) {
-                const bool isFlat = (sink->flags & PA_SINK_FLAT_VOLUME) != 0;
-                const pa_cvolume volume = self.volume(isFlat ? pa_cvolume_max(&sink->volume) : PA_VOLUME_NORM);
+                const pa_cvolume volume =
+                    self.volume(sinkHasFlatVolume(*sink) ? pa_cvolume_max(&sink->volume) : PA_VOLUME_NORM);
                 PulseConnection::detach(pa_context_set_sink_input_volume(context, pa_stream_get_index(self.stream_),
                                                                          &volume, nullptr, nullptr));
             }
@@ -291,6 +388,12 @@ private:
     bool isAfterDrain_ = false;
     /// The next write goes where the server is.
     bool followsDrain_ = false;
+    enum class VolumeStage { none, readingSink, setting, checking, confirmed };
+    VolumeStage volumeStage_ = VolumeStage::none;
+    pa_operation* volumeStep_ = nullptr;
+    float confirmingGain_ = 0;
+    pa_cvolume confirmingVolume_{};
+    int volumeRefusals_ = 0;
     pa_stream* stream_ = nullptr;
     pa_operation* timingQuery_ = nullptr;
     pa_operation* draining_ = nullptr;
