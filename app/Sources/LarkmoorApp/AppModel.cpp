@@ -180,7 +180,9 @@ void AppModel::setVolumeKeyModifier(VolumeKeyModifier modifier) {
 }
 
 void AppModel::setPreferredOutput(const OutputRoute& route) {
-    if (route != snapshot_.route.route()) {
+    // One that is lost, failed or standing by is chosen again, as in the popover.
+    const bool isInUse = snapshot_.route.is<RouteState::Ready, RouteState::Switching>();
+    if (!isInUse || route != snapshot_.route.route()) {
         selectRoute(route);
         return;
     }

@@ -53,7 +53,7 @@ public:
     void setVerboseDiagnostics(bool enabled);
     void setVolumeKeyShortcut(bool enabled);
     void setVolumeKeyModifier(VolumeKeyModifier modifier);
-    /// Selects the output, or only remembers it if it is the one in use.
+    /// Selects the output, or only remembers it if it is the one playing or being switched to.
     void setPreferredOutput(const OutputRoute& route);
     void clearPreferredOutput();
     Task<> restartEngine();

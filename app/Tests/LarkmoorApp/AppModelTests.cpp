@@ -58,6 +58,29 @@ TEST_F(AppModelTest, RetryAsksAgainForTheOutputThatWasLost) {
     EXPECT_EQ(model.settingsInputs().settings.preferredOutputName, "Kitchen");
 }
 
+TEST_F(AppModelTest, TheSettingsChoiceRetriesOrClaimsTheOutputUnlessItPlays) {
+    launch();
+    model.selectRoute(kitchen);
+    refuse(kitchen, Reason::airPlayAccessRestricted);
+    commands();
+    model.setPreferredOutput(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen")) << "retried";
+    confirm(kitchen);
+    EXPECT_EQ(route(), RouteState::Ready{kitchen});
+
+    commands();
+    model.setPreferredOutput(kitchen);
+    EXPECT_THAT(commands(), IsEmpty()) << "in use, so only remembered";
+
+    become(TransportState::playing);
+    become(TransportState::paused);
+    clock.advance(60s);
+    ASSERT_EQ(route(), RouteState::Standby{kitchen});
+    commands();
+    model.setPreferredOutput(kitchen);
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen")) << "claimed";
+}
+
 TEST_F(AppModelTest, DiagnosticsAreRefreshedOnlyWhileWanted) {
     launch();
     const auto routeRowASecondLater = [&] {
