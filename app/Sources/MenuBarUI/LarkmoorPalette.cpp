@@ -61,6 +61,9 @@ constexpr Token tokens[] = {
     {"accentChip", srgb(0.1285, 0.6058, 0.5353, 0.12), srgb(0.2627, 0.7332, 0.6554, 0.18)},
     {"accentTint", srgb(0.1285, 0.6058, 0.5353, 0.10), srgb(0.2627, 0.7332, 0.6554, 0.16)},
     {"onAccent", white(1), srgb(0.03, 0.12, 0.11)},
+    // A prominent button that cannot be pressed: a faded fill, and a label that stays readable on it.
+    {"accentDisabled", srgb(0, 0.5607, 0.4891, 0.45), srgb(0.4802, 0.8791, 0.8035, 0.45)},
+    {"onAccentDisabled", srgb(0, 0.38, 0.33), srgb(0.03, 0.12, 0.11)},
     {"statusOK", srgb(0.0818, 0.6706, 0.5128), srgb(0.1729, 0.7782, 0.603)},
     {"statusWarn", srgb(0.8709, 0.6503, 0.2694), srgb(0.9497, 0.7255, 0.3511)},
     {"warnFill", srgb(0.8709, 0.6503, 0.2694, 0.10), srgb(0.9497, 0.7255, 0.3511, 0.12)},

@@ -3,6 +3,7 @@
 #include "MenuBarUI/Drawing/VectorGlyph.h"
 #include "MenuBarUI/LarkmoorIconArtwork.h"
 #include "MenuBarUI/LarkmoorMenuBarIcon.h"
+#include "MenuBarUI/LarkmoorPalette.h"
 #include "MenuBarUI/Samples.h"
 #include "Support/Printing.h"
 #include "Support/Waiting.h"
@@ -110,6 +111,37 @@ TEST(LarkmoorMark, TellsTheMostUrgentThing) {
     };
     for (const auto& row : cases) {
         EXPECT_EQ(markState(row.first), row.second) << "row " << &row - cases;
+    }
+}
+
+TEST(LarkmoorPalette, KeepsProminentLabelsReadableWhenTheyCannotBePressed) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const auto over = [](const QColor& top, const QColor& bottom) {
+        const auto mix = [&](double upper, double lower) { return upper * top.alphaF() + lower * (1 - top.alphaF()); };
+        return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                                mix(top.blueF(), bottom.blueF()));
+    };
+    const auto contrast = [&](const QColor& first, const QColor& second) {
+        const auto [darker, lighter] = std::minmax({luminance(first), luminance(second)});
+        return (lighter + 0.05) / (darker + 0.05);
+    };
+    LarkmoorPalette palette;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        palette.setAppearance(appearance);
+        const auto token = [&](const char* name) { return palette.value(name).value<QColor>(); };
+        const QColor window = token("windowBackground");
+        // Everything such a button is placed on: the popover and settings window, and the cards and panels in them.
+        for (const char* surface : {"windowBackground", "cardFill", "panelFill", "warnFill"}) {
+            const QColor ground = over(token(surface), window);
+            EXPECT_GE(contrast(token("onAccent"), over(token("accentStrong"), ground)), 3) << surface;
+            EXPECT_GE(contrast(token("onAccentDisabled"), over(token("accentDisabled"), ground)), 3)
+                << surface << (appearance == Appearance::dark ? " dark" : " light");
+        }
     }
 }
 
