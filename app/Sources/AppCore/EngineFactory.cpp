@@ -7,8 +7,9 @@
 
 namespace larkmoor {
 
-QString StartupError::description() const {
-    return match([](HelperNotFound) { return CorvaneError(CorvaneError::HelperMissing{}).description(); },
+QString StartupError::description(const SystemCauses& causes) const {
+    return match([&](HelperNotFound) { return causes.engineMissing; },
+                 [&](const CorvaneError& error) { return error.description(causes); },
                  [](const auto& error) { return error.description(); });
 }
 

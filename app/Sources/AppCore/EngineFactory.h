@@ -16,7 +16,7 @@ struct StartupErrorCases {
 /// Why starting, signing in or signing out failed.
 struct StartupError : StartupErrorCases, StartupErrorCases::Base<StartupError> {
     using OneOf::OneOf;
-    QString description() const;
+    QString description(const SystemCauses& causes) const;
 };
 
 /// Makes an engine link that is not started yet.

@@ -35,13 +35,13 @@ QString text(AirPlayPairingFailure failure) {
 
 } // namespace
 
-QString DiagnosticEvent::summary() const {
+QString DiagnosticEvent::summary(const SystemCauses& causes) const {
     return detail.match(
-        [](const Detail::RouteFailed& event) { return event.route + ": " + event.reason.description(); },
+        [&](const Detail::RouteFailed& event) { return event.route + ": " + event.reason.description(causes); },
         [](const Detail::RouteRecovered& event) { return event.route + ": recovered"; },
         [](const Detail::RouteAbandoned& event) { return event.route + ": gave up retrying"; },
         [](const Detail::RouteUnavailable& event) { return event.route + ": " + text(event.reason); },
-        [](const Detail::EngineFailed& event) { return event.error.description(); },
+        [&](const Detail::EngineFailed& event) { return event.error.description(causes); },
         [](Detail::Slept) { return QString("The machine slept"); },
         [](const Detail::ReleasedIdleReceiver& event) { return event.route + ": released while idle"; },
         [](const Detail::Paired& event) { return event.route + ": paired with this Mac"; },

@@ -65,7 +65,7 @@ struct DiagnosticEvent {
     QDateTime at;
     Detail detail;
 
-    QString summary() const;
+    QString summary(const SystemCauses& causes) const;
     bool isProblem() const;
     bool operator==(const DiagnosticEvent&) const = default;
 };

@@ -2,8 +2,8 @@
 
 namespace larkmoor {
 
-QString CorvaneError::description() const {
-    return match([](HelperMissing) { return QString("The playback engine is missing from the app bundle."); },
+QString CorvaneError::description(const SystemCauses& causes) const {
+    return match([&](HelperMissing) { return causes.engineMissing; },
                  [](HelperTerminated error) {
                      return QString("The playback engine stopped unexpectedly (status %1).").arg(error.code);
                  },
@@ -22,16 +22,14 @@ QString CorvaneError::description() const {
                  [](NetworkUnavailable) { return QString("Could not reach Spotify."); });
 }
 
-QString AudioRouteError::description() const {
+QString AudioRouteError::description(const SystemCauses& causes) const {
     return match(
         [](const DeviceNotFound&) { return QString("The selected output device is no longer available."); },
         [](RendererFailed) { return QString("Audio playback failed on the selected output."); },
         [](NoDeviceSelected) { return QString("No output device is selected."); },
         [](const RoutingVerificationFailed&) { return QString("Audio is not playing through the selected output."); },
         [](const AirPlayUnreachable& error) { return QString("%1 could not be reached.").arg(error.name); },
-        [](const LocalNetworkDenied& error) {
-            return QString("macOS is not letting Larkmoor reach %1 on this network.").arg(error.name);
-        });
+        [&](const LocalNetworkDenied& error) { return causes.receiverRefused.arg(error.name); });
 }
 
 QString AudioPipelineError::description() const {

@@ -7,6 +7,14 @@
 
 namespace larkmoor {
 
+/// How this platform words the failures whose cause lies outside Larkmoor.
+struct SystemCauses {
+    /// The engine is not where the application starts it from.
+    QString engineMissing;
+    /// This computer refuses connections to a receiver; "%1" stands for its name.
+    QString receiverRefused;
+};
+
 struct CorvaneErrorCases {
     struct HelperMissing {};
     struct HelperTerminated {
@@ -38,7 +46,7 @@ struct CorvaneErrorCases {
 /// A failure of the playback engine or of the link to it.
 struct CorvaneError : CorvaneErrorCases, CorvaneErrorCases::Base<CorvaneError> {
     using OneOf::OneOf;
-    QString description() const;
+    QString description(const SystemCauses& causes) const;
 };
 
 struct AudioRouteErrorCases {
@@ -70,7 +78,7 @@ struct AudioRouteErrorCases {
 /// A failure of the chosen output.
 struct AudioRouteError : AudioRouteErrorCases, AudioRouteErrorCases::Base<AudioRouteError> {
     using OneOf::OneOf;
-    QString description() const;
+    QString description(const SystemCauses& causes) const;
 };
 
 struct AudioPipelineErrorCases {

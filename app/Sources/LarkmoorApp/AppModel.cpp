@@ -99,7 +99,8 @@ SettingsSnapshot AppModel::readSettings() const {
             .volumeKeyModifier = settings.volumeKeyModifier(),
             .preferredOutputName = preferred ? std::optional(preferred->lastKnownName) : std::nullopt,
             .hasStoredCredentials = hasCredentials,
-            .accountSummary = accountSummary(snapshot_.connection, hasCredentials, settings.deviceDisplayName())};
+            .accountSummary = accountSummary(snapshot_.connection, hasCredentials, settings.deviceDisplayName(),
+                                             services_.directions.causes)};
 }
 
 void AppModel::refreshSettings() {
@@ -121,7 +122,8 @@ void AppModel::refreshDiagnostics() {
         .reliability = coordinator.routeReliability(),
         .shortcut = settingsSnapshot_.volumeKeyShortcut,
         .modifierSymbols = services_.directions.modifiers.at(settingsSnapshot_.volumeKeyModifier).symbols,
-        .keyActivity = coordinator.volumeKeyActivity()};
+        .keyActivity = coordinator.volumeKeyActivity(),
+        .causes = services_.directions.causes};
     assign(diagnostics_, {diagnosticsRows(readings), coordinator.diagnosticEvents().mostRecentFirst()});
 }
 

@@ -21,7 +21,7 @@ Status audioEngine(const AudioPipelineDiagnostics& pipeline) {
     return {QString::asprintf("running · %.0f ms buffered", milliseconds), Mark::healthy};
 }
 
-Status engine(const ConnectionState& connection) {
+Status engine(const ConnectionState& connection, const SystemCauses& causes) {
     using State = ConnectionState;
     return connection.match(
         [](State::SignedOut) { return Status{"stopped"}; },
@@ -31,7 +31,7 @@ Status engine(const ConnectionState& connection) {
         [](State::Reconnecting state) {
             return Status{QString("reconnecting (%1)").arg(state.attempt), Mark::problem};
         },
-        [](const State::Failed& failed) { return Status{failed.error.description(), Mark::problem}; });
+        [&](const State::Failed& failed) { return Status{failed.error.description(causes), Mark::problem}; });
 }
 
 Status stream(const std::optional<AudioStreamFormat>& format) {
@@ -62,7 +62,7 @@ QString pairingSuffix(const std::optional<AirPlayPairing>& pairing) {
                                 [](const Phase::Failed&) { return " · pairing stopped"; });
 }
 
-Status route(const PlaybackSnapshot& snapshot) {
+Status route(const PlaybackSnapshot& snapshot, const SystemCauses& causes) {
     using State = RouteState;
     const QString name = snapshot.route.route().displayName();
     const QString recovery = recoverySuffix(snapshot.recovery);
@@ -76,7 +76,7 @@ Status route(const PlaybackSnapshot& snapshot) {
             return Status{name + " · unavailable" + recovery + pairingSuffix(snapshot.pairing), Mark::problem};
         },
         [&](const State::Failed& failed) {
-            return Status{name + " · " + failed.error.description() + recovery, Mark::problem};
+            return Status{name + " · " + failed.error.description(causes) + recovery, Mark::problem};
         },
         [](State::Idle) { return Status{"none selected"}; });
 }
@@ -135,9 +135,9 @@ std::vector<DiagnosticsSnapshot::Row> diagnosticsRows(const DiagnosticsReadings&
     return {
         row("version", {readings.version}),
         row("audio engine", audioEngine(pipeline)),
-        row("corvane", engine(snapshot.connection)),
+        row("corvane", engine(snapshot.connection, readings.causes)),
         row("stream", stream(pipeline.format ? pipeline.format : snapshot.audioFormat)),
-        row("route", route(snapshot)),
+        row("route", route(snapshot, readings.causes)),
         row("buffer", buffer(pipeline)),
         row("pacing", pacing(pipeline, snapshot.route.route())),
         row("reliability", reliability(readings.reliability)),

@@ -17,6 +17,7 @@ struct DiagnosticsReadings {
     /// The shortcut's modifier, as this platform writes it.
     QString modifierSymbols;
     VolumeKeyActivity keyActivity;
+    SystemCauses causes;
 };
 
 std::vector<DiagnosticsSnapshot::Row> diagnosticsRows(const DiagnosticsReadings& readings);

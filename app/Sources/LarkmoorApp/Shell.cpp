@@ -71,7 +71,8 @@ SettingsActions Shell::settingsActions(UpdateService& updates) {
         .selectRoute = bind_front(&AppModel::setPreferredOutput, &model_),
         .reconnect = bind_front(&AppModel::restartEngine, &model_),
         .signOut = bind_front(&AppModel::signOut, &model_),
-        .copyDiagnostics = [this] { QGuiApplication::clipboard()->setText(model_.diagnostics().plainText()); },
+        .copyDiagnostics =
+            [this] { QGuiApplication::clipboard()->setText(model_.diagnostics().plainText(directions_.causes)); },
         .restartEngine = bind_front(&AppModel::restartEngine, &model_),
         .checkForUpdates = bind_front(&UpdateService::checkNow, &updates),
         .setAutomaticUpdateChecks = bind_front(&UpdateService::setAutomaticChecks, &updates),

@@ -15,14 +15,15 @@ QString word(TransportState transport) {
 
 } // namespace
 
-QString accountSummary(const ConnectionState& connection, bool hasCredentials, const QString& deviceName) {
+QString accountSummary(const ConnectionState& connection, bool hasCredentials, const QString& deviceName,
+                       const SystemCauses& causes) {
     using State = ConnectionState;
     return connection.match(
         [](State::Reconnecting reconnecting) {
             return reconnecting.attempt < 1 ? QString("Reconnecting…")
                                             : QString("Reconnecting (%1)…").arg(reconnecting.attempt);
         },
-        [](const State::Failed& failed) { return failed.error.description(); },
+        [&](const State::Failed& failed) { return failed.error.description(causes); },
         [&](State::SignedOut) {
             return QString(hasCredentials ? "Signed out · credentials still stored" : "Not signed in");
         },

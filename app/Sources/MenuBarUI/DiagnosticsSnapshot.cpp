@@ -9,7 +9,7 @@ DiagnosticsSnapshot::VisibleEvents DiagnosticsSnapshot::visibleEvents() const {
     return {std::span(events).first(count), events.size() - count};
 }
 
-QString DiagnosticsSnapshot::plainText() const {
+QString DiagnosticsSnapshot::plainText(const SystemCauses& causes) const {
     qsizetype labelWidth = 0;
     for (const Row& row : rows) {
         labelWidth = std::max(labelWidth, row.label.size());
@@ -20,7 +20,7 @@ QString DiagnosticsSnapshot::plainText() const {
     }
     QStringList recent;
     for (const DiagnosticEvent& event : events) {
-        recent.prepend("  " + timestamp(event.at) + "  " + event.summary());
+        recent.prepend("  " + timestamp(event.at) + "  " + event.summary(causes));
     }
     return lines.join('\n') + (recent.isEmpty() ? QString() : "\n\nrecent\n" + recent.join('\n'));
 }

@@ -31,7 +31,7 @@ struct DiagnosticsSnapshot {
 
     VisibleEvents visibleEvents() const;
     /// For the clipboard: the rows, then every event, oldest first.
-    QString plainText() const;
+    QString plainText(const SystemCauses& causes) const;
     /// Local time on a 24-hour clock.
     static QString timestamp(const QDateTime& at);
 

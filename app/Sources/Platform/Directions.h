@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Errors.h"
 #include "Domain/VolumeKeys.h"
 
 #include <QString>
@@ -23,6 +24,11 @@ struct Directions {
     QString localNetworkDenied;
     QString noReceivers;
     QString spotifyNotLaunched;
+
+    /// The failures whose cause lies in this system.
+    SystemCauses causes;
+    /// Follows "… is fine — ", for receivers that this computer refuses to reach.
+    QString receiversRefused;
 
     /// Captions of the settings.
     QString volumeKeys;

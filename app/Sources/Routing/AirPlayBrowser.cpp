@@ -79,10 +79,10 @@ Task<std::expected<QString, AudioRouteError>> AirPlayBrowser::resolve(AirPlayRec
     }
     const ResolveOutcome outcome = co_await resolveHost(receiver.serviceName);
     if (outcome.kind == ResolveOutcome::Kind::localNetworkDenied) {
-        qCCritical(Log::routeAirPlay,
-                   "macOS is withholding Local Network access, so %s cannot be dialled however healthy it is: %s",
-                   qUtf8Printable(receiver.name), qUtf8Printable(directions_.localNetworkDenied));
-        co_return Failure(AudioRouteError::LocalNetworkDenied{receiver.name});
+        const AudioRouteError denied = AudioRouteError::LocalNetworkDenied{receiver.name};
+        qCCritical(Log::routeAirPlay, "%s %s", qUtf8Printable(denied.description(directions_.causes)),
+                   qUtf8Printable(directions_.localNetworkDenied));
+        co_return Failure(denied);
     }
     if (outcome.kind == ResolveOutcome::Kind::unreachable) {
         qCCritical(Log::routeAirPlay, "could not resolve %s", qUtf8Printable(receiver.name));

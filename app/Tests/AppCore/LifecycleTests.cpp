@@ -37,7 +37,7 @@ TEST_F(CoordinatorTest, AnEngineCrashStopsPlaybackAndSoundReturnsAfterALateRelau
     EXPECT_EQ(snapshot().transport, TransportState::stopped);
     EXPECT_EQ(coordinator.diagnostics().bufferedFrames, 0);
     ASSERT_EQ(coordinator.diagnosticEvents().count(), 1U);
-    EXPECT_EQ(coordinator.diagnosticEvents().entries()[0].summary(),
+    EXPECT_EQ(coordinator.diagnosticEvents().entries()[0].summary({}),
               "The playback engine stopped unexpectedly (status 9).");
 
     clock.advance(8s);

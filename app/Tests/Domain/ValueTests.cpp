@@ -95,9 +95,9 @@ TEST(DiagnosticEventLog, KeepsTheLastTwelveWithoutReusingIDs) {
     ASSERT_EQ(events.size(), 12);
     EXPECT_EQ(events.front().id, 12);
     EXPECT_EQ(events.back().id, 1);
-    EXPECT_EQ(events[0].summary(), "Den: pairing stopped — the code timed out");
+    EXPECT_EQ(events[0].summary({}), "Den: pairing stopped — the code timed out");
     EXPECT_FALSE(events[0].isProblem());
-    EXPECT_EQ(events[1].summary(), "Den: 50%1 could not be reached.");
+    EXPECT_EQ(events[1].summary({}), "Den: 50%1 could not be reached.");
     EXPECT_TRUE(events[1].isProblem());
 }
 

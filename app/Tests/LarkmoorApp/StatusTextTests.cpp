@@ -1,5 +1,7 @@
 #include "LarkmoorApp/DiagnosticsRows.h"
 #include "LarkmoorApp/Summaries.h"
+#include "MenuBarUI/Popover/OutputSection.h"
+#include "Platform/Linux/LinuxDirections.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +65,37 @@ TEST(DiagnosticsRows, VolumeKeysAreAProblemOnlyWhenSeenAndNeverClaimed) {
     EXPECT_EQ(row(readings, "volume keys"), "+Ctrl · 1/3 claimed · last mute");
 }
 
+TEST(LinuxTexts, BlameThisComputerAndNotAnotherSystem) {
+    const Directions directions = linuxDirections();
+    const QString refused = "This computer's firewall or security policy is not letting Larkmoor reach Kitchen %1 on "
+                            "this network.";
+    const QString missing = "The playback engine is missing from the folder that Larkmoor runs from.";
+    const AudioRouteError denied = AudioRouteError::LocalNetworkDenied{kitchen.name};
+    const CorvaneError gone = CorvaneError::HelperMissing{};
+
+    EXPECT_EQ(denied.description(directions.causes), refused);
+    EXPECT_EQ(gone.description(directions.causes), missing);
+    EXPECT_EQ(DiagnosticEvent({.detail = DiagnosticEvent::Detail::EngineFailed{gone}}).summary(directions.causes),
+              missing);
+    EXPECT_EQ(accountSummary(ConnectionState::Failed{gone}, false, {}, directions.causes), missing);
+    DiagnosticsReadings readings{.causes = directions.causes};
+    readings.snapshot.connection = ConnectionState::Failed{gone};
+    readings.snapshot.route = RouteState::Failed{kitchen, denied};
+    EXPECT_EQ(row(readings, "corvane"), "!" + missing.toStdString());
+    EXPECT_EQ(row(readings, "route"), "!Kitchen %1 · " + refused.toStdString());
+    EXPECT_TRUE(OutputSection::message(RouteState::Failed{kitchen, denied}, std::nullopt, directions)
+                    .startsWith("Kitchen %1: " + refused + " Playback is paused"));
+    EXPECT_EQ(OutputSection::message(kitchen, RouteUnavailableReason::localNetworkDenied, std::nullopt, directions),
+              "Kitchen %1 is fine — this computer's firewall or security policy is not letting Larkmoor reach devices "
+              "on this network. Let Larkmoor through this computer's firewall, then try again. Playback is paused — "
+              "Larkmoor did not switch to your Mac's speakers.");
+}
+
 TEST(AccountSummary, CountsAttemptsFromOneAndTellsOfCredentialsLeftBehind) {
-    EXPECT_EQ(accountSummary(ConnectionState::Reconnecting{0}, true, {}), "Reconnecting…");
-    EXPECT_EQ(accountSummary(ConnectionState::Reconnecting{1}, true, {}), "Reconnecting (1)…");
-    EXPECT_EQ(accountSummary(ConnectionState::SignedOut{}, true, {}), "Signed out · credentials still stored");
-    EXPECT_EQ(accountSummary(ConnectionState::SignedOut{}, false, {}), "Not signed in");
+    EXPECT_EQ(accountSummary(ConnectionState::Reconnecting{0}, true, {}, {}), "Reconnecting…");
+    EXPECT_EQ(accountSummary(ConnectionState::Reconnecting{1}, true, {}, {}), "Reconnecting (1)…");
+    EXPECT_EQ(accountSummary(ConnectionState::SignedOut{}, true, {}, {}), "Signed out · credentials still stored");
+    EXPECT_EQ(accountSummary(ConnectionState::SignedOut{}, false, {}, {}), "Not signed in");
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST(PopoverContent, StatusLine) {
          "Connected · paused"},
     };
     for (const auto& [snapshot, line] : cases) {
-        EXPECT_EQ(PopoverContent::connectLine(snapshot, "Study"), line);
+        EXPECT_EQ(PopoverContent::connectLine(snapshot, "Study", {}), line);
     }
 }
 

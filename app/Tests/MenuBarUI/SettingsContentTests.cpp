@@ -10,9 +10,9 @@ namespace {
 TEST(DiagnosticsSnapshot, PlainTextAlignsRowsAndListsEventsOldestFirst) {
     DiagnosticsSnapshot diagnostics{.rows = {{"route", "local"}, {"volume keys", "off"}}};
     const QString rows = "route        local\nvolume keys  off";
-    EXPECT_EQ(diagnostics.plainText(), rows);
+    EXPECT_EQ(diagnostics.plainText({}), rows);
     diagnostics.events = Samples::events(2);
-    EXPECT_EQ(diagnostics.plainText(),
+    EXPECT_EQ(diagnostics.plainText({}),
               rows + "\n\nrecent\n  19:04:09  The machine slept\n  19:05:09  Kitchen: recovered");
 }
 

@@ -81,6 +81,23 @@ TEST_F(AirPlayBrowserTest, StoppingForgetsEverythingAndSilencesTheWarning) {
     EXPECT_EQ(await(browser.resolveMembers(cinema)), QStringList());
 }
 
+TEST(AirPlayBrowser, LogsARefusedReceiverInThePlatformsWords) {
+    auto owned = std::make_unique<ScriptedDiscovery>();
+    ScriptedDiscovery& network = *owned;
+    DrivenClock clock;
+    AirPlayBrowser browser{
+        std::move(owned),
+        clock,
+        {.localNetworkDenied = "Open the wall.", .causes = {.receiverRefused = "A wall refuses %1."}}};
+    browser.start();
+    network.announce({{"Cinema", {}}});
+    const LogCapture log;
+    auto host = browser.resolve({.serviceName = "Cinema", .name = "Cinema"});
+    network.probes["Cinema"]({.kind = Kind::localNetworkDenied});
+    EXPECT_EQ(await(std::move(host)).error(), AudioRouteError::LocalNetworkDenied{"Cinema"});
+    EXPECT_THAT(log.lines(), testing::Contains("error: A wall refuses Cinema. Open the wall."));
+}
+
 TEST_F(AirPlayBrowserTest, MembersShareOneBudgetAndKeepTheirOrder) {
     network.announce({leader("Cinema", "a"), member("D", "a"), member("C", "a"), member("B", "a"), member("A", "a"),
                       member("E", "a")});

@@ -67,7 +67,7 @@ OutputCardContent cardFor(const PopoverInputs& inputs, const Directions& directi
         return connectingCard(switching->to);
     }
     if (const auto* failed = snapshot.route.as<RouteState::Failed>()) {
-        return warningCard(snapshot, OutputSection::message(*failed, snapshot.recovery), false);
+        return warningCard(snapshot, OutputSection::message(*failed, snapshot.recovery, directions), false);
     }
     if (const auto* lost = snapshot.route.as<RouteState::Unavailable>()) {
         if (lost->reason == RouteUnavailableReason::airPlayPairingRequired) {

@@ -24,8 +24,7 @@ std::optional<Explanation> explain(RouteUnavailableReason reason, const Directio
         return Explanation{" is fine — Larkmoor is not yet allowed to use the audio clock AirPlay needs.",
                            directions.clockPortsDenied};
     case localNetworkDenied:
-        return Explanation{" is fine — macOS is not letting Larkmoor reach devices on this network.",
-                           directions.localNetworkDenied};
+        return Explanation{" is fine — " + directions.receiversRefused, directions.localNetworkDenied};
     case airPlayPairingRequired:
         return Explanation{
             " is fine — it asks for a code the first time Larkmoor connects, and shows the code on its own screen."};
@@ -72,9 +71,10 @@ QString message(const OutputRoute& route, RouteUnavailableReason reason, const s
         {route.displayName() + explanation->tail, progress(recovery, route), explanation->advice, pausedSentence()});
 }
 
-QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery) {
-    return sentences({failed.route.displayName() + ": " + failed.error.description(), progress(recovery, failed.route),
-                      pausedSentence()});
+QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery,
+                const Directions& directions) {
+    return sentences({failed.route.displayName() + ": " + failed.error.description(directions.causes),
+                      progress(recovery, failed.route), pausedSentence()});
 }
 
 } // namespace larkmoor::OutputSection

@@ -19,6 +19,7 @@ QString message(const OutputRoute& route, RouteUnavailableReason reason, const s
                 const Directions& directions);
 
 /// What it says about a failed one.
-QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery);
+QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery,
+                const Directions& directions);
 
 } // namespace larkmoor::OutputSection

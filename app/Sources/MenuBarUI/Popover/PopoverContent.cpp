@@ -58,7 +58,7 @@ OnboardingTexts onboardingTexts(OnboardingStep step, const QString& name, bool i
 
 } // namespace
 
-QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName) {
+QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName, const SystemCauses& causes) {
     if (snapshot.route.is<RouteState::Switching>()) {
         return "Holding stream";
     }
@@ -66,7 +66,7 @@ QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName)
         [](const ConnectionState::Reconnecting& state) {
             return state.attempt < 1 ? QString("Reconnecting…") : QString("Reconnecting (%1)…").arg(state.attempt);
         },
-        [](const ConnectionState::Failed& state) { return state.error.description(); },
+        [&](const ConnectionState::Failed& state) { return state.error.description(causes); },
         [](ConnectionState::SignedOut) { return QString("Not connected"); },
         [](ConnectionState::Authenticating) { return QString("Signing in…"); },
         [&](ConnectionState::Ready) { return "Ready · visible as " + deviceName; },

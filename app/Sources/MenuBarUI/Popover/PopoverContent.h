@@ -14,7 +14,7 @@ enum class OnboardingStep { welcome, chooseOutput, ready };
 namespace PopoverContent {
 
 /// The footer's status line.
-QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName);
+QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName, const SystemCauses& causes);
 
 QVariantMap idle(const PopoverInputs& inputs);
 QVariantMap nowPlaying(const PopoverInputs& inputs);

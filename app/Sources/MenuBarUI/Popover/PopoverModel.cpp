@@ -79,7 +79,7 @@ QVariantMap PopoverModel::codeEntry() const {
 }
 
 QVariantMap PopoverModel::footer() const {
-    const QString status = PopoverContent::connectLine(inputs_.snapshot, inputs_.deviceName);
+    const QString status = PopoverContent::connectLine(inputs_.snapshot, inputs_.deviceName, directions_.causes);
     return {
         {"status", status},
         {"label", "Spotify Connect: " + status},

@@ -96,7 +96,8 @@ QVariantMap advanced(const SettingsInputs& inputs, const Directions& directions)
     const auto [shown, hidden] = inputs.diagnostics.visibleEvents();
     QVariantList events;
     for (const DiagnosticEvent& event : shown) {
-        events.append(line(DiagnosticsSnapshot::timestamp(event.at), event.summary(), event.isProblem(), false));
+        events.append(
+            line(DiagnosticsSnapshot::timestamp(event.at), event.summary(directions.causes), event.isProblem(), false));
     }
     return {
         {"rows", rows},

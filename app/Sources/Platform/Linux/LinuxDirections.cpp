@@ -10,6 +10,11 @@ Directions linuxDirections() {
         .localNetworkDenied = "Let Larkmoor through this computer's firewall, then try again.",
         .noReceivers = "If you expected some, check that Avahi is running and that the firewall allows mDNS.",
         .spotifyNotLaunched = "Try opening it from your application menu.",
+        .causes = {.engineMissing = "The playback engine is missing from the folder that Larkmoor runs from.",
+                   .receiverRefused = "This computer's firewall or security policy is not letting Larkmoor reach %1 on "
+                                      "this network."},
+        .receiversRefused = "this computer's firewall or security policy is not letting Larkmoor reach devices on this "
+                            "network.",
         .volumeKeys = "Works from any app while that modifier is held. Bare volume keys, and Alt with one, stay the "
                       "desktop's own.",
         .volumeKeysNeedPermission = "Waiting for the desktop to allow it. The keys start working as soon as it does.",
