@@ -3,6 +3,10 @@
 import re
 
 from harness import wait_for
+from harness.accessibility import Box
+from harness.application import SETTINGS
+from harness.desktop import Panel
+from harness.household import Household
 
 AT_LOGIN = "Launch Larkmoor at login"
 
@@ -120,3 +124,31 @@ def test_signing_out_brings_the_onboarding_back(household):
     assert not list(household.credentials.glob("*"))
     app.open_popover()
     app.find("Welcome to Larkmoor")
+
+
+def test_every_tab_stays_on_a_small_screen(sandbox):
+    household = Household(sandbox, screen="1024x768")
+    try:
+        app = household.launch_signed_in()
+        for _ in range(6):  # more recent events than the tallest tab lists
+            app.pick_output("Big Headphones")
+            app.wait_for_output("Big Headphones")
+            household.sound.remove_sink("headphones")
+            app.find(re.compile("^Big Headphones is no longer available"))
+            household.sound.add_sink("headphones", "Big Headphones")
+        area = Box(0, Panel.HEIGHT, 1024, 768 - Panel.HEIGHT)
+        shows = {"General": AT_LOGIN, "Output": "Preferred output", "Spotify": "Sign Out", "Advanced": "Copy Diagnostics",
+                 "About": re.compile("^Version ")}
+
+        def inside(tallest):
+            window = app.window(SETTINGS)
+            return window and area.y <= window.y and window.bottom <= area.bottom and (window.height > 650) >= tallest
+
+        for tab, control in shows.items():
+            app.open_settings(tab)
+            app.find(control)
+            wait_for(lambda: inside(tab == "Advanced"), f"the {tab} tab inside the screen")
+    finally:
+        status = household.app and household.app.stop()
+    assert not household.violations, "\n".join(household.violations)
+    assert not status, f"the application ended with {status}"
