@@ -68,14 +68,17 @@ def test_volume_keys_are_taken_with_exactly_the_chosen_modifier(sandbox, display
                 "super+shift+XF86AudioRaiseVolume", "Num_Lock", "Caps_Lock", "super+shift+XF86AudioLowerVolume")
     observer.wait_until("key", "Volume Down")
     assert observer.ask("keys", "claimed ") == "2, last ⇧⌘ Volume Down"
+    assert observer.ask("keys", "seen ") == "5", "presses with other modifiers are seen, and left to the desktop"
 
     observer.do("modifier controlOption")
     sandbox.run("xdotool", "key", "super+shift+XF86AudioRaiseVolume", "ctrl+alt+XF86AudioMute")
     observer.wait_until("key", "Mute")
+    assert observer.ask("keys", "seen ") == "7"
     sandbox.run("xdotool", "keydown", "ctrl+alt+XF86AudioRaiseVolume")
     observer.wait_until("key", "Volume Up again")
     assert observer.said("key ")[:4] == ["Volume Up", "Volume Down", "Mute", "Volume Up"]
     assert observer.ask("keys", "claimed ") == "4, last ⌃⌥ Volume Up"
+    assert observer.ask("keys", "seen ") == "8", "a held key is one press"
 
 
 def test_volume_keys_are_unavailable_while_taken_and_once_the_server_has_gone(sandbox, display):

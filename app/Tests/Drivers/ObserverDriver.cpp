@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         const VolumeKeyActivity activity = keys.activity();
         Driver::say(QString("shortcut %1").arg(state));
         Driver::say(QString("claimed %1, last %2").arg(activity.claimed).arg(activity.lastPress.value_or("")));
+        Driver::say(QString("seen %1").arg(activity.seen));
     };
     return driver.run({
         {"start-power", [&](const QString&) { power.start(); }},

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 struct xcb_connection_t;
 
@@ -15,9 +17,12 @@ namespace larkmoor {
 
 /// Takes the volume keys away from every other X11 client while exactly some modifiers are held, whatever the
 /// lock keys. Command is Super and Option is Alt. For the event loop's thread; destroying it gives the keys back.
+/// Where the server offers raw key events, it also watches the volume keys pressed with other modifiers, which it
+/// leaves to whoever else wants them.
 class VolumeKeyGrab {
 public:
-    /// Hears of key-downs only. Once a grabbed key is down, it repeats here even if the modifiers change.
+    /// Hears of key-downs only: those it takes, and those it only watches. Once a grabbed key is down, it repeats
+    /// here even if the modifiers change.
     using Handler = std::function<void(const MediaKeyPress& press, ModifierKeys held)>;
 
     explicit VolumeKeyGrab(Handler handler);
@@ -29,14 +34,23 @@ public:
     bool isHeld() const { return isHeld_; }
 
 private:
+    void watchRawKeys();
     void mapKeys();
     void readEvents();
+    /// A raw event, as every client that asks for them hears of it.
+    void notice(std::uint16_t type, std::uint8_t code, bool isRepeat);
 
     const Handler handler_;
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
     ModifierKeys modifiers_;
     bool isHeld_ = false;
     std::map<std::uint8_t, MediaKey> keys_;
+    /// The modifier bits of each key that sets some.
+    std::map<std::uint8_t, std::uint16_t> modifierBits_;
+    /// The keys that raw events have told are down.
+    std::set<std::uint8_t> down_;
+    /// The opcode of the input extension, while raw key events are watched.
+    std::optional<std::uint8_t> rawEvents_;
     /// The key code and the time of the last release.
     std::pair<std::uint8_t, std::uint32_t> lastRelease_;
     QSocketNotifier notifier_{QSocketNotifier::Read};

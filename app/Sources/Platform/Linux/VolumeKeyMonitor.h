@@ -6,8 +6,8 @@
 
 namespace larkmoor {
 
-/// The volume-key shortcut on X11. Grabs need no permission, so the state is never `needsPermission`;
-/// and keys pressed with other modifiers never reach us, so `activity` does not see them.
+/// The volume-key shortcut on X11. Grabs need no permission, so the state is never `needsPermission`. Keys pressed
+/// with other modifiers are only watched, where the server allows it, so that `activity` counts them too.
 class VolumeKeyMonitor final : public VolumeKeyMonitoring {
 public:
     Stream<MediaKeyPress>& presses() override { return presses_; }
