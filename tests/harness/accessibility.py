@@ -35,7 +35,8 @@ class Box:
 
 @dataclasses.dataclass(frozen=True)
 class Element:
-    """A window, control or text as it was when it was read. `text` is what an entry field holds."""
+    """A window, control or text as it was when it was read. `text` is what an entry field holds, and `value` is
+    (current, minimum, maximum) for a control that has a value."""
 
     name: str
     role: str
@@ -45,6 +46,7 @@ class Element:
     enabled: bool
     checked: bool
     focused: bool
+    value: tuple = None
 
 
 class Accessibility:
@@ -86,8 +88,12 @@ class Accessibility:
         if role == "text":
             # Fields are laid out at twice their size and scaled down, and Qt reports the size before scaling.
             box = Box(box.x, box.y, box.width // 2, box.height // 2)
+        value = None
+        if _ATSPI + "Value" in self._call(node, "Accessible", "GetInterfaces"):
+            value = tuple(float(self._bus.call_blocking(*node, _PROPERTIES, "Get", "ss", [_ATSPI + "Value", key]))
+                          for key in ("CurrentValue", "MinimumValue", "MaximumValue"))
         yield Element(name, role, description, text, box, enabled=not state & _READ_ONLY,
-                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED))
+                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED), value=value)
         for child in self._children(node):
             yield from self._read(child)
 

@@ -73,7 +73,7 @@ def test_transport_and_volume(household):
     app.find("Play")
 
     app.drag("Larkmoor volume", 0.25, 0.5, 0.8)
-    app.find("Larkmoor volume", description="80 percent")
+    app.find("Larkmoor volume", description="80 percent", value=(80, 0, 100))
     wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.8, abs=0.01), "the stored level")
 
 
@@ -82,7 +82,7 @@ def test_a_drag_seeks_once_to_where_it_ends(household):
     app, _ = play(household, "Skylark")
     app.drag("Playback position", 0.1, 0.3, 0.9, 0.525)
     household.spotify.connect.state(lambda state: 10_000 <= state.position < 11_000)
-    app.find("Playback position", description="0:10 of 0:20")
+    app.find("Playback position", description="0:10 of 0:20", value=(10, 0, 20))
     assert app.process.log.count("command.seek") == 1
 
 

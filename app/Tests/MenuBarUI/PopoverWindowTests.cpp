@@ -143,7 +143,12 @@ TEST_F(Popover, AssistiveToolsCanNamePressAndAdjust) {
     EXPECT_EQ(accessible("output")->text(QAccessible::Name), "Output: Kitchen. Choose an output.");
     EXPECT_EQ(accessible("playPause")->text(QAccessible::Name), "Pause");
     EXPECT_EQ(accessible("progress")->text(QAccessible::Description), "1:23 of 4:00");
-    EXPECT_EQ(accessible("volume")->valueInterface()->maximumValue(), 1);
+    // The values count what the descriptions say.
+    EXPECT_EQ(accessible("progress")->valueInterface()->currentValue(), 83);
+    EXPECT_EQ(accessible("progress")->valueInterface()->maximumValue(), 240);
+    EXPECT_EQ(accessible("volume")->valueInterface()->maximumValue(), 100);
+    EXPECT_EQ(accessible("volume")->text(QAccessible::Description),
+              accessible("volume")->valueInterface()->currentValue().toString() + " percent");
     accessible("playPause")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     accessible("progress")->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(log.take(), "playPause, seek 88000");

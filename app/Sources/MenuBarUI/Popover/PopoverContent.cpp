@@ -3,6 +3,8 @@
 #include "MenuBarUI/Popover/OutputOption.h"
 #include "MenuBarUI/Popover/PlaybackProgress.h"
 
+#include <algorithm>
+
 namespace larkmoor::PopoverContent {
 
 namespace {
@@ -121,6 +123,9 @@ QVariantMap progress(const PlaybackSnapshot& snapshot, Duration shown) {
         {"elapsed", TimeFormat::clock(shown)},
         {"duration", TimeFormat::clock(duration)},
         {"value", TimeFormat::clock(shown) + " of " + TimeFormat::clock(duration)},
+        // In whole seconds, as the clocks count.
+        {"seconds", qlonglong(std::clamp(shown, Duration::zero(), duration) / 1s)},
+        {"durationSeconds", qlonglong(std::max(duration, Duration::zero()) / 1s)},
     };
 }
 
@@ -131,6 +136,7 @@ QVariantMap volume(float level) {
         {"fraction", level},
         {"glyph", level < 0.02F ? "volumeMuted" : "volume"},
         {"level", percent},
+        {"percent", qRound(level * 100)},
         {"value", percent + " percent"},
     };
 }

@@ -1,14 +1,16 @@
 import QtQuick
 import "../Controls"
 
-// Shows `value` and reports where the pointer is, as a fraction of the width that may lie outside 0…1.
+// Shows `fraction` and reports where the pointer is, as a fraction of the width that may lie outside 0…1.
 Item {
     id: slider
 
+    property real fraction
+    // Assistive tools read the value and its range under these names, in the units that the description speaks of.
     property real value
-    // Assistive tools look for the range under these names.
     readonly property real minimumValue: 0
-    readonly property real maximumValue: 1
+    property real maximumValue
+    property real stepSize
     property real trackHeight
     property alias trackColor: track.color
     property alias fillColor: fill.color
@@ -35,7 +37,7 @@ Item {
         height: slider.trackHeight
         radius: height / 2
 
-        Surface { id: fill; width: Math.round(slider.value * parent.width); height: parent.height; radius: height / 2 }
+        Surface { id: fill; width: Math.round(slider.fraction * parent.width); height: parent.height; radius: height / 2 }
     }
     Surface {
         id: knob

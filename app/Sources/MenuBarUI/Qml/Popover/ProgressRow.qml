@@ -16,7 +16,10 @@ Item {
         objectName: "progress"
         width: parent.width
         height: 9
-        value: popover.progress.fraction
+        fraction: popover.progress.fraction
+        value: popover.progress.seconds
+        maximumValue: popover.progress.durationSeconds
+        stepSize: 5
         trackHeight: 3
         trackColor: larkmoor.progressTrack
         fillColor: larkmoor.accent

@@ -10,7 +10,10 @@ Item {
         objectName: "volume"
         anchors { left: icon.right; right: level.left; margins: 9 }
         height: 12
-        value: popover.volume.fraction
+        fraction: popover.volume.fraction
+        value: popover.volume.percent
+        maximumValue: 100
+        stepSize: 5
         trackHeight: 4
         trackColor: larkmoor.trackBackground
         fillColor: larkmoor.trackFill
