@@ -2,6 +2,8 @@
 
 import contextlib
 import functools
+import os
+import signal
 
 import dbus
 
@@ -11,6 +13,7 @@ from .waiting import wait_for
 _AVAHI = "org.freedesktop.Avahi"
 _ANY = -1
 _ESTABLISHED = 2
+_NO_REVERSE = 16
 _CONFIG = """[server]
 host-name={name}
 use-ipv6=yes
@@ -50,21 +53,32 @@ class Avahi:
     def stop(self):
         self.process.stop()
 
-    def publish(self, name, port=7000, txt=None):
-        return Service(self._sandbox, self._bus, name, port, txt or {})
+    def pause(self):
+        """Stops it as a hung daemon stops: it keeps its name on the bus and answers no call."""
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self.process.pid, signal.SIGCONT)
+
+    def publish(self, name, port=7000, txt=None, addresses=()):
+        """With `addresses`, the service is on a host of its own name that has those, and no others."""
+        return Service(self._sandbox, self._bus, name, port, txt or {}, addresses)
 
 
 class Service:
     """An AirPlay service, announced until it is stopped."""
 
-    def __init__(self, sandbox, bus, name, port, txt):
+    def __init__(self, sandbox, bus, name, port, txt, addresses):
         connection = dbus.bus.BusConnection(bus.address)
         connection.set_exit_on_disconnect(False)
         sandbox.callback(connection.close)
         path = connection.call_blocking(_AVAHI, "/", f"{_AVAHI}.Server", "EntryGroupNew", "", [])
         self._call = functools.partial(connection.call_blocking, _AVAHI, path, f"{_AVAHI}.EntryGroup")
         self._identity = [_ANY, _ANY, 0, name, "_airplay._tcp", ""]
-        self._call("AddService", "iiussssqaay", [*self._identity, "", port, self._records(txt)])
+        host = f"{name.lower().replace(' ', '-')}.local" if addresses else ""
+        self._call("AddService", "iiussssqaay", [*self._identity, host, port, self._records(txt)])
+        for address in addresses:
+            self._call("AddAddress", "iiuss", [_ANY, _ANY, _NO_REVERSE, host, address])
         self._call("Commit", "", [])
         wait_for(lambda: self._call("GetState", "", []) == _ESTABLISHED, f"{name} to be announced")
 

@@ -42,8 +42,8 @@ public:
 
     /// Reports all services of `type`, each name once, whenever they or their TXT records change.
     virtual std::unique_ptr<Activity> browse(const QString& type, ResultsHandler handler) = 0;
-    /// Opens a TCP connection to a service over IPv4 and closes it unused. Reports at most once, never from
-    /// within this call, and sets no time limit.
+    /// Opens TCP connections to the IPv4 addresses of a service in turn, until one is accepted, and closes it
+    /// unused. Reports at most once, never from within this call, and sets no time limit.
     virtual std::unique_ptr<Activity> probe(const QString& type, const QString& name, OutcomeHandler handler) = 0;
 };
 

@@ -6,12 +6,12 @@
 namespace larkmoor {
 
 std::unique_ptr<ServiceDiscovery::Activity> AvahiDiscovery::browse(const QString& type, ResultsHandler handler) {
-    return std::make_unique<AvahiBrowse>(type.toStdString(), std::move(handler));
+    return std::make_unique<AvahiBrowse>(connection_, type.toStdString(), std::move(handler));
 }
 
 std::unique_ptr<ServiceDiscovery::Activity> AvahiDiscovery::probe(const QString& type, const QString& name,
                                                                   OutcomeHandler handler) {
-    return std::make_unique<AvahiProbe>(type.toStdString(), name.toStdString(), std::move(handler));
+    return std::make_unique<AvahiProbe>(connection_, type.toStdString(), name.toStdString(), std::move(handler));
 }
 
 } // namespace larkmoor

@@ -1,36 +1,53 @@
 #pragma once
 
 #include "Async/FileDescriptor.h"
-#include "Platform/ServiceDiscovery.h"
+#include "Platform/Linux/AvahiConnection.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <avahi-client/lookup.h>
+#include <netinet/in.h>
 
-#include <cstdint>
+#include <list>
 #include <optional>
-#include <string>
 
 namespace larkmoor {
 
-/// Asks Avahi for a service's IPv4 address and port, then sees whether a connection to them is accepted.
-class AvahiProbe final : public ServiceDiscovery::Activity {
+/// Dials each IPv4 address of a service as the connection finds it, until one accepts. Each has a head start
+/// over the next but is not given up, so that one that never answers holds up none of the others.
+class AvahiProbe final : public ServiceDiscovery::Activity, AvahiConnection::ProbeListener {
 public:
-    AvahiProbe(const std::string& type, const std::string& name, ServiceDiscovery::OutcomeHandler handler);
+    AvahiProbe(AvahiConnection& connection, const std::string& type, const std::string& name,
+               ServiceDiscovery::OutcomeHandler handler);
+    ~AvahiProbe() override;
 
 private:
-    void dial(const AvahiAddress& address, std::uint16_t port);
-    void dialled(int error);
+    struct Attempt {
+        QString host;
+        FileDescriptor socket;
+        std::unique_ptr<QSocketNotifier> connected;
+    };
+
+    void found(std::uint32_t address, std::uint16_t port) override;
+    void exhausted() override;
+    void dialNext();
+    void dialled(Attempt& attempt);
+    void fail(int error);
+    void settleIfDone();
     void finish(ResolveOutcome outcome);
 
+    AvahiConnection& connection_;
     const ServiceDiscovery::OutcomeHandler handler_;
-    std::unique_ptr<AvahiClient, decltype(&avahi_client_free)> client_{nullptr, avahi_client_free};
-    QString host_;
-    FileDescriptor socket_;
-    QSocketNotifier connected_{QSocketNotifier::Write};
+    const AvahiConnection::Id id_;
+    std::list<sockaddr_in> undialled_;
+    /// Those that have ended keep their notifier, which may not be destroyed while it signals.
+    std::list<Attempt> attempts_;
+    int pending_ = 0;
+    bool isExhausted_ = false;
+    bool isDenied_ = false;
+    QTimer headStart_;
     std::optional<ResolveOutcome> outcome_;
-    /// Leaves Avahi's callback before the handler gets the chance to destroy us.
+    /// Leaves the connection's report before the handler gets the chance to destroy us.
     QTimer reportTimer_;
 };
 
