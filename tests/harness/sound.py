@@ -1,8 +1,10 @@
 """A sound server whose outputs are null sinks, and recordings of what they play."""
 
 import array
+import contextlib
 import os
 import re
+import signal
 import socket
 
 from .desktop import Bus
@@ -46,6 +48,18 @@ class _Server:
     def record(self, sink):
         return Recording(self._sandbox, sink)
 
+    @contextlib.contextmanager
+    def frozen(self):
+        """Within the block the server answers nothing, as one that hangs."""
+        pids = [process.pid for process in self._daemons()]
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            for pid in reversed(pids):
+                os.kill(pid, signal.SIGCONT)
+
     def _wait_for_server(self):
         wait_for(lambda: self._sandbox.run("pactl", "info", check=False).returncode == 0, "the sound server")
 
@@ -70,6 +84,9 @@ class PulseAudio(_Server):
 
     def stop(self):
         self.process.stop()
+
+    def _daemons(self):
+        return [self.process]
 
     def kill_stream(self):
         """Ends the one playback stream as an administrator would."""
@@ -126,6 +143,9 @@ class PipeWire(_Server):
     def stop(self):
         for process in reversed(self.processes):
             process.stop()
+
+    def _daemons(self):
+        return self.processes
 
     def kill_stream(self):
         """Ends the one playback stream as an administrator would: pipewire-pulse has no command console."""

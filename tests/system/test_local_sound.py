@@ -79,6 +79,13 @@ def test_chosen_output_alone_plays_bit_for_bit_across_a_pause(sandbox, sound_ser
     assert not other.sound
 
 
+def test_a_check_of_the_route_waits_for_no_answer_of_the_sound_server(sandbox, sound_server):
+    player = start_player(sandbox)
+    assert_plays(sandbox, player, sound_server.record("headphones"), noise(0.3))
+    with sound_server.frozen():
+        assert player.ask("verify", "only on ") == "headphones"
+
+
 def test_flush_drops_what_is_queued_and_a_new_format_plays(sandbox, sound_server):
     chosen = sound_server.record("headphones")
     player = start_player(sandbox)

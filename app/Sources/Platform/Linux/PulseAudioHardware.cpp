@@ -10,7 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace larkmoor {
 namespace {
@@ -32,7 +34,8 @@ LocalAudioDevice describe(const pa_sink_info& sink) {
             .outputChannelCount = sink.sample_spec.channels};
 }
 
-/// Keeps a copy of the server's sinks, so that reading them never waits. The connection's lock guards it all.
+/// Keeps a copy of the server's sinks and of our streams, so that reading them never waits. The connection's lock
+/// guards it all.
 class PulseAudioHardware final : public AudioHardware {
 public:
     PulseAudioHardware() : connection_([this] { connected(); }, [this] { lost(); }) {
@@ -57,35 +60,17 @@ public:
     }
 
     std::optional<QStringList> processOutputUIDs() override {
-        struct Query {
-            PulseAudioHardware& hardware;
-            QStringList uids;
-            int end = 0;
-        } query{.hardware = *this};
-        const auto collect = [](pa_context*, const pa_sink_input_info* stream, int end, void* data) {
-            auto& [hardware, uids, queryEnd] = *static_cast<Query*>(data);
-            if (!stream) {
-                queryEnd = end;
-                hardware.answered_.notify_all();
-                return;
-            }
-            const char* process = pa_proplist_gets(stream->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-            if (process && process == std::to_string(getpid()) && hardware.sinks_.contains(stream->sink)) {
-                uids.push_back(hardware.sinks_.at(stream->sink).uid);
-            }
-        };
-
-        std::unique_lock lock(connection_);
-        pa_operation* operation = connection_.isReady()
-                                      ? pa_context_get_sink_input_info_list(connection_.context(), collect, &query)
-                                      : nullptr;
-        if (!operation) {
+        const std::lock_guard lock(connection_);
+        if (!ownStreams_) {
             return std::nullopt;
         }
-        answered_.wait_for(lock, answerLimit, [&] { return query.end != 0 || !connection_.isReady(); });
-        pa_operation_cancel(operation);
-        pa_operation_unref(operation);
-        return query.end > 0 ? std::optional(std::move(query.uids)) : std::nullopt;
+        QStringList uids;
+        for (const std::uint32_t sink : *ownStreams_) {
+            if (const auto found = sinks_.find(sink); found != sinks_.end()) {
+                uids.push_back(found->second.uid);
+            }
+        }
+        return uids;
     }
 
     void onChange(std::function<void()> handler) override { handler_ = std::move(handler); }
@@ -97,12 +82,20 @@ private:
         isAbsenceLogged_ = false;
         pa_context* context = connection_.context();
         pa_context_set_subscribe_callback(
-            context, [](pa_context*, pa_subscription_event_type_t, std::uint32_t, void* data) { from(data).list(); },
+            context,
+            [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* data) {
+                if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+                    from(data).listStreams();
+                } else {
+                    from(data).list();
+                }
+            },
             this);
-        const auto events =
-            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+        const auto events = static_cast<pa_subscription_mask_t>(
+            PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT);
         PulseConnection::detach(pa_context_subscribe(context, events, nullptr, nullptr));
         list();
+        listStreams();
     }
 
     void lost() {
@@ -112,6 +105,7 @@ private:
         }
         defaultSink_.reset();
         arriving_.clear();
+        ownStreams_.reset();
         commit();
         connection_.connectAfter(reconnectDelay);
     }
@@ -137,6 +131,24 @@ private:
         PulseConnection::detach(pa_context_get_sink_info_list(connection_.context(), collect, this));
     }
 
+    /// The sinks of this process's own streams, kept so that a check of them never waits for the server.
+    void listStreams() {
+        const auto collect = [](pa_context*, const pa_sink_input_info* stream, int end, void* data) {
+            auto& self = from(data);
+            if (stream) {
+                const char* process = pa_proplist_gets(stream->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                if (process && process == std::to_string(getpid())) {
+                    self.arrivingStreams_.push_back(stream->sink);
+                }
+            } else if (end > 0) {
+                self.ownStreams_ = std::exchange(self.arrivingStreams_, {});
+            } else {
+                self.arrivingStreams_.clear();
+            }
+        };
+        PulseConnection::detach(pa_context_get_sink_input_info_list(connection_.context(), collect, this));
+    }
+
     void commit() {
         const auto previous = std::exchange(sinks_, std::exchange(arriving_, {}));
         hasListed_ = true;
@@ -156,6 +168,9 @@ private:
     std::map<std::uint32_t, LocalAudioDevice> sinks_;
     std::map<std::uint32_t, LocalAudioDevice> arriving_;
     std::optional<QString> defaultSink_;
+    /// None until listed, and while there is no server.
+    std::optional<std::vector<std::uint32_t>> ownStreams_;
+    std::vector<std::uint32_t> arrivingStreams_;
     bool hasListed_ = false;
     bool isAbsenceLogged_ = false;
     std::condition_variable_any answered_;
