@@ -1,6 +1,9 @@
 """The popover of the real application, worked with real clicks and keys."""
 
+import os
+import pathlib
 import re
+import signal
 
 import pytest
 
@@ -127,3 +130,30 @@ def test_open_spotify_launches_the_handler_or_says_why_not(household):
     folder.mkdir()
     app.click("Open Spotify")
     wait_for((folder / "opened").exists, "the handler to run")
+
+
+def descriptors(pid):
+    """What each open descriptor of a process above the standard three refers to, by number."""
+    folder = pathlib.Path(f"/proc/{pid}/fd")
+    links = {}
+    for entry in folder.iterdir():
+        if int(entry.name) > 2:
+            try:
+                links[int(entry.name)] = os.readlink(entry)
+            except FileNotFoundError:
+                pass  # closed while we looked
+    return links
+
+
+def test_an_engine_started_while_local_sound_plays_holds_nothing_of_the_application(household):
+    app, _ = play(household, "Skylark")
+    [first] = app.engines
+    os.kill(first, signal.SIGKILL)
+    [engine] = wait_for(lambda: [pid for pid in app.engines if pid != first], "another engine")
+    household.spotify.connect.listed()
+
+    held = set(descriptors(app.process.pid).values())
+    # Kernel objects without an identity of their own read alike in every process.
+    shared = {fd: link for fd, link in descriptors(engine).items()
+              if "memfd:" in link or (link in held and not link.startswith("anon_inode:"))}
+    assert not shared, f"the engine inherited {shared} from the application"
