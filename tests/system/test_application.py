@@ -157,3 +157,25 @@ def test_an_engine_started_while_local_sound_plays_holds_nothing_of_the_applicat
     shared = {fd: link for fd, link in descriptors(engine).items()
               if "memfd:" in link or (link in held and not link.startswith("anon_inode:"))}
     assert not shared, f"the engine inherited {shared} from the application"
+
+
+@pytest.mark.parametrize("link, scheme", [("Website", "https"), ("Support", "mailto")])
+def test_a_link_opened_while_local_sound_plays_reaches_a_handler_that_holds_nothing_of_the_application(
+        household, link, scheme):
+    sandbox = household.sandbox
+    handler, report = sandbox.home / "handler", sandbox.home / "report"
+    handler.write_text(f'#!/bin/sh\n{{ echo "$1"; for fd in /proc/$$/fd/*; do readlink "$fd"; done; }} > {report}.part\n'
+                       f"mv {report}.part {report}\n")
+    handler.chmod(0o755)
+    (sandbox.folder("home/.local/share/applications") / "handler.desktop").write_text(
+        f"[Desktop Entry]\nType=Application\nName=Handler\nExec={handler} %u\n")
+    (sandbox.folder("home/.config") / "mimeapps.list").write_text(
+        f"[Default Applications]\nx-scheme-handler/{scheme}=handler.desktop\n")
+    app, _ = play(household, "Skylark")
+    app.open_settings("About")
+    app.click(re.compile(f"^{link}, "))
+
+    wait_for(report.exists, "the handler to run")
+    address, *held = report.read_text().splitlines()
+    assert address.startswith(f"{scheme}:")
+    assert not [target for target in held if "memfd:" in target]

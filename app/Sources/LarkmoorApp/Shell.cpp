@@ -77,6 +77,7 @@ SettingsActions Shell::settingsActions(UpdateService& updates) {
         .checkForUpdates = bind_front(&UpdateService::checkNow, &updates),
         .setAutomaticUpdateChecks = bind_front(&UpdateService::setAutomaticChecks, &updates),
         .signIn = bind_front(&AppModel::signIn, &model_),
+        .openAddress = [this](const QUrl& address) { workspace_.open(address); },
     };
 }
 

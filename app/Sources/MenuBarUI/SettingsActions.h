@@ -3,6 +3,8 @@
 #include "Domain/OutputRoute.h"
 #include "Domain/VolumeKeys.h"
 
+#include <QUrl>
+
 #include <functional>
 
 namespace larkmoor {
@@ -26,6 +28,8 @@ struct SettingsActions {
     std::function<void()> checkForUpdates;
     std::function<void(bool)> setAutomaticUpdateChecks;
     std::function<void()> signIn;
+    /// The website or the support address, for the application that handles it.
+    std::function<void(const QUrl&)> openAddress;
 };
 
 } // namespace larkmoor

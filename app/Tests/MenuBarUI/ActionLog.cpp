@@ -22,6 +22,9 @@ QString describe(const OutputRoute& route) {
 QString describe(VolumeKeyModifier modifier) {
     return rawValue(modifier);
 }
+QString describe(const QUrl& address) {
+    return address.toString();
+}
 
 auto noting(QStringList& calls, const char* name) {
     return
@@ -65,7 +68,8 @@ SettingsActions ActionLog::settings() {
             NOTE(restartEngine),
             NOTE(checkForUpdates),
             NOTE(setAutomaticUpdateChecks),
-            NOTE(signIn)};
+            NOTE(signIn),
+            NOTE(openAddress)};
 }
 
 } // namespace larkmoor

@@ -6,8 +6,6 @@
 #include "Platform/Linux/LinuxDirections.h"
 #include "Support/Waiting.h"
 
-#include <QDesktopServices>
-
 namespace larkmoor {
 
 namespace {
@@ -31,15 +29,6 @@ protected:
     SettingsInputs inputs = Samples::settings();
     SettingsWindow window{log.settings(), linuxDirections()};
     User user{window};
-};
-
-class Browser : public QObject {
-    Q_OBJECT
-
-public:
-    QStringList opened;
-
-    Q_SLOT void open(const QUrl& url) { opened.append(url.toString()); }
 };
 
 TEST_F(Settings, ASwitchShowsTheRealValue) {
@@ -167,22 +156,14 @@ TEST_F(Settings, AdvancedGrowsDownwardsAndOutlastsARefreshMidClick) {
 }
 
 TEST_F(Settings, AboutOpensItsLinks) {
-    Browser browser;
-    for (const char* scheme : {"https", "mailto"}) {
-        QDesktopServices::setUrlHandler(scheme, &browser, "open");
-    }
     user.click("tab:About");
     user.click("website");
     user.click("support");
     inputs.product.supportEmail = "not <valid>";
     refresh();
     user.click("support");
-    EXPECT_THAT(browser.opened,
-                testing::ElementsAre("https://larkmoor.example/about", "mailto:support@larkmoor.example",
-                                     "https://larkmoor.example/about"));
-    for (const char* scheme : {"https", "mailto"}) {
-        QDesktopServices::unsetUrlHandler(scheme);
-    }
+    EXPECT_EQ(log.take(), "openAddress https://larkmoor.example/about, openAddress mailto:support@larkmoor.example, "
+                          "openAddress https://larkmoor.example/about");
 }
 
 TEST_F(Settings, EverythingIsReachableByKeyboard) {
@@ -200,5 +181,3 @@ TEST_F(Settings, EverythingIsReachableByKeyboard) {
 } // namespace
 
 } // namespace larkmoor
-
-#include "SettingsWindowTests.moc"

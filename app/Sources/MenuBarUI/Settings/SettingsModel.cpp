@@ -2,8 +2,6 @@
 
 #include "MenuBarUI/Popover/OutputOption.h"
 
-#include <QDesktopServices>
-
 namespace larkmoor {
 
 SettingsModel::SettingsModel(SettingsActions actions, Directions directions, SettingsTab initialTab)
@@ -67,12 +65,12 @@ void SettingsModel::chooseOutput(const QString& key) {
 }
 
 void SettingsModel::openWebsite() const {
-    QDesktopServices::openUrl(inputs_.product.website);
+    actions_.openAddress(inputs_.product.website);
 }
 
 void SettingsModel::openSupport() const {
     const QUrl mail("mailto:" + inputs_.product.supportEmail, QUrl::StrictMode);
-    QDesktopServices::openUrl(mail.isValid() ? mail : inputs_.product.website);
+    actions_.openAddress(mail.isValid() ? mail : inputs_.product.website);
 }
 
 } // namespace larkmoor

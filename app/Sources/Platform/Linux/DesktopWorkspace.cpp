@@ -1,6 +1,7 @@
-#include "Platform/Linux/DesktopWorkspace.h"
-
+// Before Qt, whose keyword macros clash with the names in these headers.
 #include <gio/gdesktopappinfo.h>
+
+#include "Platform/Linux/DesktopWorkspace.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,13 @@ bool DesktopWorkspace::openLocalNetworkSettings() {
                                  "gnome-network-panel.desktop", "nm-connection-editor.desktop"};
     return std::ranges::any_of(
         entries, [](const char* entry) { return launch(Application(G_APP_INFO(g_desktop_app_info_new(entry)))); });
+}
+
+bool DesktopWorkspace::open(const QUrl& address) {
+    // Unlike a program started through QProcess, one started here holds none of our descriptors: the sound
+    // server's client leaves its own open across exec.
+    return g_app_info_launch_default_for_uri(address.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr,
+                                             nullptr) != 0;
 }
 
 } // namespace larkmoor

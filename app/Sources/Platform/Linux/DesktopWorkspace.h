@@ -9,6 +9,7 @@ class DesktopWorkspace final : public Workspace {
 public:
     std::expected<void, LaunchError> openSpotify() override;
     bool openLocalNetworkSettings() override;
+    bool open(const QUrl& address) override;
 };
 
 } // namespace larkmoor
