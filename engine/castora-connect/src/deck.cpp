@@ -10,16 +10,6 @@ namespace event = castora_playback::event;
 
 constexpr base::Logger logger{"castora_connect::spirc"};
 
-/// Only what the player can look up: a track or an episode.
-std::optional<castora_core::SpotifyUri> uri_of(const Track& track) {
-    using Kind = castora_core::SpotifyUri::Kind;
-    auto uri = castora_core::SpotifyUri::from_uri(track.uri());
-    if (!uri || (uri->kind() != Kind::Track && uri->kind() != Kind::Episode)) {
-        return std::nullopt;
-    }
-    return std::move(*uri);
-}
-
 std::optional<castora_playback::PlayRequestId> request_of(const castora_playback::PlayerEvent& any) {
     return std::visit(
         [](const auto& each) -> std::optional<castora_playback::PlayRequestId> {
@@ -40,7 +30,7 @@ void Deck::load(const Track& track, std::uint32_t position_ms, bool paused, Join
     if (join == Join::Cut) {
         cut();
     }
-    auto uri = uri_of(track);
+    auto uri = playable_uri(track);
     if (!uri) {
         logger.error("cannot play '{}', which is neither a track nor an episode", track.uri());
         return stop();
@@ -79,7 +69,7 @@ void Deck::stop() {
 void Deck::expect(const Track* following) {
     if (request_ && preload_due_ && following && following->uri() != preloaded_uri_) {
         preloaded_uri_ = following->uri();
-        if (auto uri = uri_of(*following)) {
+        if (auto uri = playable_uri(*following)) {
             player_.preload(std::move(*uri));
         }
     }

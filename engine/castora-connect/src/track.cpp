@@ -13,9 +13,16 @@ namespace castora_connect {
 using castora_core::SpotifyId;
 using castora_core::SpotifyUri;
 
+std::optional<SpotifyUri> playable_uri(const Track& track) {
+    auto uri = SpotifyUri::from_uri(track.uri());
+    if (!uri || (uri->kind() != SpotifyUri::Kind::Track && uri->kind() != SpotifyUri::Kind::Episode)) {
+        return std::nullopt;
+    }
+    return std::move(*uri);
+}
+
 bool is_playable(const Track& track) {
-    const auto uri = SpotifyUri::from_uri(track.uri());
-    return uri && (uri->kind() == SpotifyUri::Kind::Track || uri->kind() == SpotifyUri::Kind::Episode);
+    return playable_uri(track).has_value();
 }
 
 bool is_queued(const Track& track) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "castora_core/spotify_uri.h"
 #include "castora_protocol/context.pb.h"
 #include "castora_protocol/packages.h"
 #include "castora_protocol/player.pb.h"
 
+#include <optional>
 #include <vector>
 
 namespace castora_connect {
@@ -22,6 +24,8 @@ inline constexpr auto queued_key = "is_queued";
 
 /// Whether it is a Spotify track or episode, rather than a local file, a delimiter or nonsense.
 bool is_playable(const Track& track);
+/// Its URI, when it is playable: all that the player can look up.
+std::optional<castora_core::SpotifyUri> playable_uri(const Track& track);
 bool is_queued(const Track& track);
 
 /// A track named by its raw id alone gets its URI.
