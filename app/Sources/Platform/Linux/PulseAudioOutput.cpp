@@ -131,6 +131,11 @@ private:
 
     bool isReady() const { return !hasEnded_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
+    /// With flat volumes a stream's volume is absolute and drags the sink's along, so ours is scaled by the sink's.
+    pa_cvolume volumeOn(const pa_sink_info& sink) const {
+        return volume((sink.flags & PA_SINK_FLAT_VOLUME) != 0 ? pa_cvolume_max(&sink.volume) : PA_VOLUME_NORM);
+    }
+
     pa_cvolume volume(pa_volume_t base = PA_VOLUME_NORM) const {
         pa_cvolume result{};
         pa_cvolume_set(&result, spec_.channels, pa_sw_volume_multiply(pa_sw_volume_from_linear(gain_), base));
@@ -259,8 +264,6 @@ private:
         }
     }
 
-    static bool sinkHasFlatVolume(const pa_sink_info& sink) { return (sink.flags & PA_SINK_FLAT_VOLUME) != 0; }
-
     /// Some servers ignore the volume that a stream connects with, so a new stream plays only once the server reports
     /// the volume that it was then given: the level heard is the level shown from the first sample on.
     void confirmVolume() {
@@ -278,8 +281,7 @@ private:
                     return;
                 }
                 self.confirmingGain_ = self.gain_;
-                self.confirmingVolume_ =
-                    self.volume(sinkHasFlatVolume(*sink) ? pa_cvolume_max(&sink->volume) : PA_VOLUME_NORM);
+                self.confirmingVolume_ = self.volumeOn(*sink);
                 self.volumeStage_ = VolumeStage::setting;
                 self.takeVolumeStep(pa_context_set_sink_input_volume(
                     context, pa_stream_get_index(self.stream_), &self.confirmingVolume_,
@@ -336,7 +338,6 @@ private:
         volumeStep_ = operation;
     }
 
-    /// With flat volumes a stream's volume is absolute and drags the sink's along, so ours is scaled by the sink's.
     void applyGain() {
         if (!isReady() || volumeStage_ != VolumeStage::confirmed || appliedGain_ == gain_) {
             return;
@@ -344,8 +345,7 @@ private:
         const auto apply = [](pa_context* context, const pa_sink_info* sink, int, void* data) {
             auto& self = from(data);
             if (sink && self.isReady()) {
-                const pa_cvolume volume =
-                    self.volume(sinkHasFlatVolume(*sink) ? pa_cvolume_max(&sink->volume) : PA_VOLUME_NORM);
+                const pa_cvolume volume = self.volumeOn(*sink);
                 PulseConnection::detach(pa_context_set_sink_input_volume(context, pa_stream_get_index(self.stream_),
                                                                          &volume, nullptr, nullptr));
             }
