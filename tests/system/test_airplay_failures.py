@@ -43,11 +43,21 @@ def misshapen(what):
     return f"reply for {what} was not the expected plist shape"
 
 
+def lengths(*values):
+    """The reply's own body under Content-Length headers of these values; "{length}" is the true one."""
+    def tamper(reply):
+        head = "".join(f"Content-Length: {value}\r\n".format(length=len(reply.body)) for value in values)
+        reply.raw = f"RTSP/1.0 200 OK\r\n{head}\r\n".encode() + reply.body
+    return tamper
+
+
 BAD_REPLIES = [
     ("pair-setup M1", setting(status=500), "receiver returned 500 for pair-setup M1"),
     ("pair-setup M1", setting(body=tlv8.encode({tlv8.ERROR: b"\x07"})), "receiver rejected pairing with error code 7"),
     ("pair-setup M1", setting(body=b""), "pair-setup reply is missing salt"),
     ("pair-setup M1", raw("hello\r\n\r\n"), "rtsp: malformed response head"),
+    *(("pair-setup M1", lengths(*values), "rtsp: malformed response head")
+      for values in [("-1",), ("twelve",), ("18446744073709551616",), ("{length}", "0"), ("{length}", "{length}")]),
     ("pair-setup M3", setting(body=tlv8.encode({tlv8.PROOF: bytes(64)})), "srp: server proof did not verify"),
     ("pair-setup M3", setting(trailer=b"RTSP/1.0 200 OK\r\n\r\n"),
      "rtsp: receiver sent unencrypted data ahead of the encrypted channel"),

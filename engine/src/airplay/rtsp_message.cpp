@@ -38,14 +38,20 @@ Message parse_head(std::string_view head) {
     return message;
 }
 
-std::uint64_t body_length(const Headers& headers) {
-    std::uint64_t length = 0;
+/// A length that cannot be read, or a second one, leaves unknown where the body ends and the next message starts.
+Result<std::uint64_t, RtspError> body_length(const Headers& headers) {
+    std::optional<std::uint64_t> length;
     for (const auto& [name, value] : headers) {
-        if (base::equals_ignoring_case(name, "Content-Length")) {
-            length = parse_number<std::uint64_t>(value).value_or(0);
+        if (!base::equals_ignoring_case(name, "Content-Length")) {
+            continue;
         }
+        const auto number = parse_number<std::uint64_t>(value);
+        if (!number || length) {
+            return fail(RtspError::malformed_head());
+        }
+        length = number;
     }
-    return length;
+    return length.value_or(0);
 }
 
 } // namespace
@@ -94,7 +100,7 @@ Result<std::optional<Message>, RtspError> take_message(base::Bytes& received) {
         return std::nullopt;
     }
     auto message = parse_head(text.substr(0, head_length + line_end.size()));
-    const auto length = body_length(message.headers);
+    const auto length = TRY(body_length(message.headers));
     if (length > max_body_bytes) {
         return fail(RtspError::body_too_large(length, max_body_bytes));
     }

@@ -7,20 +7,27 @@ namespace {
 using namespace std::chrono_literals;
 using testing::StartsWith;
 
-TEST(RtspMessage, TheBodyIsAsLongAsTheLastReadableLengthHeaderSays) {
+TEST(RtspMessage, TheBodyIsAsLongAsTheLengthHeaderSays) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"cOnTeNt-LeNgTh: 3\r\n", "abc"},
         {"Content-Length:  +2 \r\n", "ab"},
-        {"Content-Length: 1\r\nContent-Length: 4\r\n", "abcd"},
         {"Content-Length:3\r\n", ""},
-        {"Content-Length: -3\r\n", ""},
-        {"Content-Length: 99999999999999999999999\r\n", ""},
     };
     for (const auto& [headers, body] : cases) {
         auto received = bytes("RTSP/1.0 200 OK\r\n" + headers + "\r\nabcde");
         EXPECT_EQ(base::as_text(take_message(received)->value().body), body) << headers;
         EXPECT_EQ(received.size(), 5 - body.size());
+    }
+}
+
+TEST(RtspMessage, ALengthThatCannotBeReadOrIsGivenTwiceLeavesTheEndUnknown) {
+    for (const auto* headers :
+         {"Content-Length: -3\r\n", "Content-Length: twelve\r\n", "Content-Length: \r\n",
+          "Content-Length: 18446744073709551616\r\n", "Content-Length: 1\r\ncontent-length: 4\r\n",
+          "Content-Length: 4\r\nContent-Length: 4\r\n"}) {
+        auto received = bytes(std::string("RTSP/1.0 200 OK\r\n") + headers + "\r\nabcde");
+        EXPECT_EQ(outcome(take_message(received)), "malformed response head") << headers;
     }
 }
 
