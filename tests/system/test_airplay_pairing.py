@@ -3,6 +3,7 @@
 import json
 import os
 import shutil
+import uuid
 
 import pytest
 
@@ -10,7 +11,7 @@ from harness import wait_for
 from harness.engine import CORVANE, Engine, frame
 from harness.keyring import Keyring
 from peers.airplay import Reply, tlv8
-from peers.airplay.pairing import Identity
+from peers.airplay.pairing import Identity, Impostor
 
 SERVICE = "dev.larkmoor.bridge.airplay-pairing"
 CODE = "4821"
@@ -100,13 +101,36 @@ def test_a_pairing_from_the_first_demand_to_unpairing(sandbox, keyring, receiver
     assert NEEDS_CODE in terminal.probe(status=1)
 
 
-def test_a_pairing_that_no_longer_holds_is_forgotten(keyring, receiver, terminal):
+def test_a_pairing_that_no_longer_holds_asks_for_a_code_until_a_new_one_replaces_it(keyring, receiver, terminal):
     identity = receiver.identity
     for undo in (identity.controllers.clear, lambda: setattr(identity, "key", Identity().key)):
         terminal.pair()
         undo()
-        assert REVOKED in terminal.probe(status=1)
-        assert stored(keyring, receiver) is None
+        for _ in range(2):
+            assert REVOKED in terminal.probe(status=1)
+        assert stored(keyring, receiver)
+    terminal.pair()
+    assert json.loads(stored(keyring, receiver))["public_key"] == identity.public_key.hex()
+    assert "verified this Mac's pairing" in terminal.probe()
+
+
+@pytest.mark.parametrize("claim, tamper", [
+    ({"signature": bytes(64)}, {}),
+    ({}, {}),
+    ({"named": str(uuid.uuid4())}, {}),
+    ({}, {"pair-verify M1": lambda _: Reply(body=tlv8.encode({tlv8.STATE: b"\x02", tlv8.ERROR: b"\x02"}))}),
+], ids=["zero signature", "wrong signature", "another identifier", "refusal"])
+def test_an_impostor_cannot_undo_a_pairing(sandbox, speakers, keyring, receiver, terminal, claim, tamper):
+    terminal.pair()
+    pairing = stored(keyring, receiver)
+    impostor = speakers.add(code=CODE)
+    impostor.identity = Impostor(receiver.identity, **claim)
+    impostor.tamper = tamper
+    assert REVOKED in Terminal(sandbox, impostor).probe(status=1)
+    assert "pair-verify M1" in impostor.steps and "pair-verify M3" not in impostor.steps
+    assert stored(keyring, receiver) == pairing
+    assert "verified this Mac's pairing" in terminal.probe(seconds=1)
+    assert receiver.session.playout.heard_frames > 0
 
 
 def test_a_garbled_verification_keeps_the_pairing(keyring, receiver, terminal):

@@ -50,7 +50,8 @@ std::optional<Record> readable(Result<std::optional<Record>, StoreError> record,
     return std::move(*record);
 }
 
-bool ends_the_pairing(PairingError::Kind kind) {
+/// The receiver refused the pairing, or whoever answered could not prove that it is the receiver.
+bool denies_the_pairing(PairingError::Kind kind) {
     using enum PairingError::Kind;
     return kind == Revoked || kind == IdentityMismatch || kind == BadSignature;
 }
@@ -72,13 +73,12 @@ Result<std::optional<Key>, PairingError> verify_stored(Channel& channel, Pairing
     if (secret) {
         return *secret;
     }
-    if (!ends_the_pairing(secret.error().kind)) {
+    if (!denies_the_pairing(secret.error().kind)) {
         return fail(secret.error());
     }
-    logger.warn("airplay: forgetting the pairing with '{}': {}", receiver->name, secret.error());
-    if (const auto forgotten = store.forget_receiver(receiver->key); !forgotten) {
-        logger.warn("airplay: could not forget it: {}", forgotten.error());
-    }
+    // The pairing stays: any host can copy what a receiver advertises, and a refusal comes unsigned. A new
+    // pairing replaces it.
+    logger.warn("airplay: could not verify the pairing with '{}': {}", receiver->name, secret.error());
     return fail(PairingError::revoked());
 }
 

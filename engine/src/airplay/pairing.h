@@ -35,8 +35,8 @@ Result<PairedReceiver, PairingError> submit_code(CodeRequest request, const Pair
 Result<std::string, PairingError> receiver_key(const std::string& host, std::uint16_t port);
 
 /// Pair-verify: proves both sides' stored identities on a fresh channel and returns their shared secret,
-/// or nothing when the store has no usable pairing. A pairing that no longer holds is forgotten, and
-/// reported as `Revoked`.
+/// or nothing when the store has no usable pairing. A pairing that does not verify is reported as `Revoked`
+/// and kept, since nothing that the other side sends here proves it is gone.
 Result<std::optional<Key>, PairingError> verify_stored(Channel& channel, PairingStore& store);
 
 /// Pairs for the life of this fresh channel, without a code, and returns the shared secret. Fails with

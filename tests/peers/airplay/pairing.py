@@ -49,6 +49,32 @@ class Identity:
     def public_key(self):
         return _public(self.key)
 
+    def prove(self, ours, theirs):
+        """What pair-verify M2 seals: who this receiver is, signed over both ephemeral keys."""
+        name = self.identifier.encode()
+        return {IDENTIFIER: name, SIGNATURE: self.key.sign(ours + name + theirs)}
+
+
+class Impostor(Identity):
+    """Another receiver's identity as far as any host can copy it: the `pi` and `pk` of its GET /info.
+
+    Lacking that receiver's key, it signs pair-verify with a key of its own or sends `signature`, and names
+    itself `named` there, the copied identifier unless given.
+    """
+
+    def __init__(self, victim, named=None, signature=None):
+        super().__init__()
+        self.identifier, self._copied_key = victim.identifier, victim.public_key
+        self._named, self._signature = named, signature
+
+    @property
+    def public_key(self):
+        return self._copied_key
+
+    def prove(self, ours, theirs):
+        name = (self._named or self.identifier).encode()
+        return {IDENTIFIER: name, SIGNATURE: self._signature or self.key.sign(ours + name + theirs)}
+
 
 class Pairing:
     """The exchanges of one connection. `secret` appears once the connection is to be encrypted."""
@@ -107,8 +133,7 @@ class Pairing:
         ours, shared = _public(private), private.exchange(X25519PublicKey.from_public_bytes(theirs))
         key = derive(shared, "Pair-Verify-Encrypt-Salt", "Pair-Verify-Encrypt-Info")
         self._ephemeral = theirs, ours, shared, key
-        name = self._identity.identifier.encode()
-        proof = {IDENTIFIER: name, SIGNATURE: self._identity.key.sign(ours + name + theirs)}
+        proof = self._identity.prove(ours, theirs)
         return _answer(2, {PUBLIC_KEY: ours, ENCRYPTED: seal(key, b"PV-Msg02", tlv8.encode(proof))})
 
     def verify_m3(self, items, kind):
