@@ -10,6 +10,7 @@ import pytest
 
 from harness import wait_for
 from harness.engine import CORVANE
+from harness.ptp import ForgedClocks, sync
 from peers.airplay.alac import FRAME_BYTES, PACKET_BYTES, PACKET_FRAMES, RATE, without_silent_packets
 
 
@@ -168,6 +169,29 @@ def test_the_clock_is_found_whatever_the_receiver_calls_it(sandbox, speakers, an
     receiver.refuse["SETPEERS"] = 500
     log = probe(sandbox, receiver, "--seconds", 1)
     assert f"({reason})" in log and receiver.session.playout.runs
+
+
+def the_receivers_clock_half_a_minute_ahead(receiver):
+    return lambda sequence: [sync(receiver.clock_id, sequence, time.time() + 30)]
+
+
+def sixteen_clocks(usable):
+    def forge(_receiver):
+        return lambda sequence: [sync(0x0200000000000000 + number, sequence, time.time() if usable else None)
+                                 for number in range(16)]
+
+    forge.__name__ = f"sixteen_{'usable' if usable else 'unusable'}_clocks"
+    return forge
+
+
+@pytest.mark.parametrize("forge", [the_receivers_clock_half_a_minute_ahead, sixteen_clocks(False),
+                                   sixteen_clocks(True)], ids=lambda forge: forge.__name__)
+def test_clocks_forged_by_another_host_are_not_heard(sandbox, speakers, forge):
+    receiver = speakers.add()
+    ForgedClocks(sandbox, sandbox.add_host(), forge(receiver))
+    log = probe(sandbox, receiver, "--seconds", 1)
+    assert f"anchoring to {receiver.clock_id:016x} (ReceiversOwn)" in log
+    assert without_silent_packets(receiver.session.playout.heard()) == tone(packets_in(1))
 
 
 @pytest.mark.parametrize("option, value", [("--seconds", 2**60), ("--pause-at", -1), ("--skip-every", "nan")])

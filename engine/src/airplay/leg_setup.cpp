@@ -130,8 +130,22 @@ std::optional<ClockIdentity> clock_identity(const plist::Value& value) {
     return value.integer<ClockIdentity>();
 }
 
-/// SETUP stage 1. Returns the event port.
-Result<std::uint16_t, AirPlayError> announce(OpenedLeg& leg, const Dictionary& body) {
+/// The addresses that the receiver's clock messages may come from: the one it was reached at, then those it names.
+std::vector<std::string> clock_addresses(std::string reached, const plist::Value& peer) {
+    std::vector<std::string> addresses{std::move(reached)};
+    if (const auto* named = peer["Addresses"].as<Array>()) {
+        for (const auto& address : *named) {
+            if (const auto* text = address.as<std::string>()) {
+                addresses.push_back(*text);
+            }
+        }
+    }
+    return addresses;
+}
+
+/// SETUP stage 1. Returns the event port, and has the tracker hear the receiver.
+Result<std::uint16_t, AirPlayError> announce(OpenedLeg& leg, const Dictionary& body, std::string reached,
+                                             ClockTracker& tracker) {
     const auto reply = TRY(setup(*leg.link, body, "SETUP stage 1"));
     if (!reply.as<Dictionary>()) {
         return fail(AirPlayError::unexpected_reply("SETUP stage 1"));
@@ -147,6 +161,7 @@ Result<std::uint16_t, AirPlayError> announce(OpenedLeg& leg, const Dictionary& b
     if (!leg.clock && !leg.member) {
         return fail(AirPlayError::unexpected_reply("timingPeerInfo.ClockID"));
     }
+    tracker.admit(clock_addresses(std::move(reached), peer));
     return event_port;
 }
 
@@ -185,6 +200,7 @@ Result<void, AirPlayError> record(ControlLink& link) {
 Result<OpenedLeg, AirPlayError> open_leg(const LegPlan& plan, const std::shared_ptr<ClockTracker>& tracker,
                                          PairingStore& store, Duration limit) {
     auto [channel, secret] = TRY(connect_paired(plan, store, limit));
+    auto reached = TRY(channel.peer_address());
     const auto address = TRY(local_address(plan.host, plan.port));
     OpenedLeg leg{
         .host = plan.host, .member = plan.member, .link = std::make_unique<ControlLink>(std::move(channel), address)};
@@ -192,7 +208,8 @@ Result<OpenedLeg, AirPlayError> open_leg(const LegPlan& plan, const std::shared_
 
     // Receivers want to be told a clock port and a control port. Nothing uses either.
     const auto clock_port = TRY(UdpSocket::bind(0));
-    const auto event_port = TRY(announce(leg, stage1_body(plan, address, clock_port.port())));
+    const auto event_port =
+        TRY(announce(leg, stage1_body(plan, address, clock_port.port()), std::move(reached), *tracker));
     leg.events = TRY(connect_events(plan.host, event_port, secret, limit));
     if (!plan.member) {
         PtpPorts::shared().attach(tracker, address);

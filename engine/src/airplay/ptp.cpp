@@ -11,6 +11,8 @@ constexpr std::size_t max_clocks = 16;
 constexpr std::size_t max_samples = 128;
 constexpr auto max_sample_age = 4s;
 constexpr auto wait_for_receivers_own = 750ms;
+/// How many of a receiver's addresses are heard; it may name more.
+constexpr std::size_t addresses_per_receiver = 8;
 
 std::optional<NetworkTime> as_network_time(__int128 nanoseconds) {
     const auto time = static_cast<NetworkTime>(nanoseconds);
@@ -123,12 +125,22 @@ std::string_view ClockChoice::reason_name() const {
     return names[std::to_underlying(reason)];
 }
 
+void ClockTracker::admit(std::span<const std::string> addresses) {
+    const std::scoped_lock lock(mutex_);
+    std::ranges::copy(addresses.first(std::min(addresses.size(), addresses_per_receiver)),
+                      std::back_inserter(receivers_));
+}
+
 bool ClockTracker::ingest(base::ByteView datagram, std::string source_address, Instant arrival) {
     const auto message = PtpMessage::parse(datagram);
     if (!message) {
         return false;
     }
     const std::scoped_lock lock(mutex_);
+    // Any host can send PTP, and a receiver's clock identity is no secret.
+    if (std::ranges::find(receivers_, source_address) == receivers_.end()) {
+        return false;
+    }
     if (message->kind == PtpMessage::Kind::Announce) {
         grandmaster_ = message->grandmaster;
     }

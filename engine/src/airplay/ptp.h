@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 
 // Follows the PTP (IEEE 1588 version 2) clocks of the network by listening alone.
 namespace corvane::airplay {
@@ -80,10 +81,13 @@ struct ClockChoice {
     Choice reason;
 };
 
-/// The clocks heard during one session. Safe from any thread.
+/// The clocks that the session's receivers are heard to send. Safe from any thread.
 class ClockTracker {
 public:
-    /// Whether the datagram completed a sample of some clock.
+    /// Hears a receiver from now on at its `addresses`, of which only the first few count.
+    void admit(std::span<const std::string> addresses);
+
+    /// Whether the datagram completed a sample of some clock. Datagrams from other addresses are not heard.
     bool ingest(base::ByteView datagram, std::string source_address, Instant arrival);
 
     /// The clock to play by: the receiver's own as soon as it is usable. Another is chosen only after the
@@ -100,6 +104,7 @@ private:
     std::optional<ClockChoice> best(ClockIdentity receivers_own) const;
 
     mutable std::mutex mutex_;
+    std::vector<std::string> receivers_;
     std::vector<Clock> clocks_;
     std::optional<ClockIdentity> grandmaster_;
     std::optional<Instant> first_candidate_;

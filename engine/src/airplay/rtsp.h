@@ -24,6 +24,7 @@ public:
     Result<void, RtspError> send_all(ByteView bytes);
     Result<Message, RtspError> read_message_generic(Instant deadline);
 
+    IoResult<std::string> peer_address() const { return stream_.peer_address(); }
     void set_limit(Duration limit) { limit_ = limit; }
     /// Ends the connection, and with it any call that waits. Safe from any thread.
     void interrupt() { stream_.interrupt(); }

@@ -126,6 +126,17 @@ IoResult<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t po
     return fail(error);
 }
 
+IoResult<std::string> TcpStream::peer_address() const {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    TRY(checked(::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&peer), &size)));
+    if (peer.ss_family == AF_INET) {
+        return dotted(reinterpret_cast<const sockaddr_in&>(peer).sin_addr);
+    }
+    std::array<char, INET6_ADDRSTRLEN> text;
+    return ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text.data(), text.size());
+}
+
 IoResult<> TcpStream::write_all(base::ByteView bytes, Instant deadline) {
     while (!bytes.empty()) {
         const auto sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

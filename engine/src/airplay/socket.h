@@ -31,6 +31,9 @@ public:
     /// Takes over a connected socket.
     explicit TcpStream(base::Descriptor socket) : socket_(std::move(socket)) {}
 
+    /// The address that the connection reached, as text.
+    IoResult<std::string> peer_address() const;
+
     IoResult<> write_all(base::ByteView bytes, Instant deadline);
     /// How many bytes came: none when the peer has closed the connection.
     IoResult<std::size_t> read_some(std::span<std::uint8_t> buffer, Instant deadline);

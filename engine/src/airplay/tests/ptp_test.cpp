@@ -8,7 +8,12 @@ using enum Choice;
 
 class ClockTrackerTest : public testing::Test {
 protected:
-    bool hear(const Datagram& datagram, Duration at = {}) { return tracker.ingest(datagram.bytes(), "a", start + at); }
+    /// The receiver is at "a".
+    ClockTrackerTest() { tracker.admit(std::vector<std::string>{"a"}); }
+
+    bool hear(const Datagram& datagram, Duration at = {}, std::string source = "a") {
+        return tracker.ingest(datagram.bytes(), std::move(source), start + at);
+    }
 
     void hear_syncs(ClockIdentity source, int count) {
         while (count-- > 0) {
@@ -79,6 +84,18 @@ TEST_F(ClockTrackerTest, ASeventeenthClockIsNotTracked) {
     for (ClockIdentity source = 1; source <= 17; ++source) {
         EXPECT_EQ(hear({.source = source}), source <= 16);
     }
+}
+
+TEST_F(ClockTrackerTest, OnlyTheReceiversAreHeard) {
+    hear_syncs(1, 3);
+    // The receiver's own clock half a minute ahead, and a grandmaster, from a host that is no receiver.
+    EXPECT_FALSE(hear({.seconds = 30}, {}, "b"));
+    EXPECT_FALSE(hear({.type = Datagram::Announce, .grandmaster = 2}, {}, "b"));
+    EXPECT_EQ(tracker.time_at(1, start), 0U);
+    EXPECT_EQ(tracker.describe(), "heard 0000000000000001 from a x3; grandmaster none announced");
+
+    tracker.admit(std::vector<std::string>{"c", "d"});
+    EXPECT_TRUE(hear({.source = 2}, {}, "d"));
 }
 
 } // namespace
