@@ -9,7 +9,7 @@ using namespace corvane::airplay;
 void fuzz::exercise(Input input) {
     constexpr ClockIdentity receivers_own = 1;
     ClockTracker tracker;
-    tracker.admit(std::vector<std::string>{"192.0.2.1"});
+    tracker.admit(std::vector<std::string>{"192.0.2.1"}, receivers_own);
     Instant arrival{std::chrono::hours(1)};
     base::ByteReader reader(input);
     while (const auto head = reader.array<2>()) {

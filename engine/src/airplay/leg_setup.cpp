@@ -161,7 +161,7 @@ Result<std::uint16_t, AirPlayError> announce(OpenedLeg& leg, const Dictionary& b
     if (!leg.clock && !leg.member) {
         return fail(AirPlayError::unexpected_reply("timingPeerInfo.ClockID"));
     }
-    tracker.admit(clock_addresses(std::move(reached), peer));
+    tracker.admit(clock_addresses(std::move(reached), peer), leg.clock);
     return event_port;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ranges>
+
 namespace corvane::airplay {
 namespace {
 
@@ -13,6 +15,8 @@ constexpr auto max_sample_age = 4s;
 constexpr auto wait_for_receivers_own = 750ms;
 /// How many of a receiver's addresses are heard; it may name more.
 constexpr std::size_t addresses_per_receiver = 8;
+/// A clock silent for longer gives its place to a new one.
+constexpr auto place_kept_through = 4s;
 
 std::optional<NetworkTime> as_network_time(__int128 nanoseconds) {
     const auto time = static_cast<NetworkTime>(nanoseconds);
@@ -74,6 +78,7 @@ std::optional<PtpMessage> PtpMessage::parse(base::ByteView datagram) {
 
 bool Clock::hear(const PtpMessage& message, std::string source_address, Instant arrival) {
     heard_from_ = std::move(source_address);
+    last_heard_ = arrival;
     using enum PtpMessage::Kind;
     if (message.kind == OneStepSync) {
         apply(message.timestamp, arrival);
@@ -125,10 +130,13 @@ std::string_view ClockChoice::reason_name() const {
     return names[std::to_underlying(reason)];
 }
 
-void ClockTracker::admit(std::span<const std::string> addresses) {
+void ClockTracker::admit(std::span<const std::string> addresses, std::optional<ClockIdentity> clock) {
     const std::scoped_lock lock(mutex_);
     std::ranges::copy(addresses.first(std::min(addresses.size(), addresses_per_receiver)),
                       std::back_inserter(receivers_));
+    if (clock) {
+        receivers_clocks_.push_back(*clock);
+    }
 }
 
 bool ClockTracker::ingest(base::ByteView datagram, std::string source_address, Instant arrival) {
@@ -146,12 +154,31 @@ bool ClockTracker::ingest(base::ByteView datagram, std::string source_address, I
     }
     auto clock = std::ranges::find(clocks_, message->source, &Clock::identity);
     if (clock == clocks_.end()) {
-        if (clocks_.size() == max_clocks) {
+        if (!make_room(message->source, arrival)) {
             return false;
         }
-        clock = clocks_.emplace(clock, message->source);
+        clock = clocks_.emplace(clocks_.end(), message->source);
     }
     return clock->hear(*message, std::move(source_address), arrival);
+}
+
+bool ClockTracker::make_room(ClockIdentity identity, Instant arrival) {
+    if (clocks_.size() < max_clocks) {
+        return true;
+    }
+    auto others =
+        clocks_ | std::views::filter([this](const Clock& clock) { return !is_receivers_own(clock.identity()); });
+    const auto quietest = std::ranges::min_element(others, {}, &Clock::last_heard);
+    if (quietest == others.end() ||
+        (!is_receivers_own(identity) && arrival - quietest->last_heard() <= place_kept_through)) {
+        return false;
+    }
+    clocks_.erase(quietest.base());
+    return true;
+}
+
+bool ClockTracker::is_receivers_own(ClockIdentity identity) const {
+    return std::ranges::find(receivers_clocks_, identity) != receivers_clocks_.end();
 }
 
 std::optional<ClockChoice> ClockTracker::choose(ClockIdentity receivers_own, Instant instant) {

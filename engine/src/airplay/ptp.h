@@ -45,6 +45,7 @@ public:
     bool hear(const PtpMessage& message, std::string source_address, Instant arrival);
 
     ClockIdentity identity() const { return identity_; }
+    Instant last_heard() const { return last_heard_; }
     std::uint64_t count() const { return count_; }
     bool usable() const { return count_ >= 3; }
     std::optional<NetworkTime> time_at(Instant instant) const;
@@ -65,6 +66,7 @@ private:
 
     ClockIdentity identity_;
     std::string heard_from_;
+    Instant last_heard_;
     std::deque<Sample> samples_;
     __int128 offset_ = 0;
     std::optional<PendingSync> pending_;
@@ -84,8 +86,9 @@ struct ClockChoice {
 /// The clocks that the session's receivers are heard to send. Safe from any thread.
 class ClockTracker {
 public:
-    /// Hears a receiver from now on at its `addresses`, of which only the first few count.
-    void admit(std::span<const std::string> addresses);
+    /// Hears a receiver from now on at its `addresses`, of which only the first few count, and always keeps a
+    /// place for its own `clock`.
+    void admit(std::span<const std::string> addresses, std::optional<ClockIdentity> clock);
 
     /// Whether the datagram completed a sample of some clock. Datagrams from other addresses are not heard.
     bool ingest(base::ByteView datagram, std::string source_address, Instant arrival);
@@ -101,10 +104,14 @@ public:
 
 private:
     const Clock* find(ClockIdentity identity) const;
+    /// Whether a clock not tracked yet may have a place, which is then free.
+    bool make_room(ClockIdentity identity, Instant arrival);
+    bool is_receivers_own(ClockIdentity identity) const;
     std::optional<ClockChoice> best(ClockIdentity receivers_own) const;
 
     mutable std::mutex mutex_;
     std::vector<std::string> receivers_;
+    std::vector<ClockIdentity> receivers_clocks_;
     std::vector<Clock> clocks_;
     std::optional<ClockIdentity> grandmaster_;
     std::optional<Instant> first_candidate_;

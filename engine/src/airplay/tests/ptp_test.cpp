@@ -5,11 +5,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using enum Choice;
+using testing::AnyOf;
+using testing::HasSubstr;
+using testing::Not;
 
 class ClockTrackerTest : public testing::Test {
 protected:
-    /// The receiver is at "a".
-    ClockTrackerTest() { tracker.admit(std::vector<std::string>{"a"}); }
+    /// The receiver is at "a", and its own clock is 1.
+    ClockTrackerTest() { tracker.admit(std::vector<std::string>{"a"}, 1); }
 
     bool hear(const Datagram& datagram, Duration at = {}, std::string source = "a") {
         return tracker.ingest(datagram.bytes(), std::move(source), start + at);
@@ -94,8 +97,27 @@ TEST_F(ClockTrackerTest, OnlyTheReceiversAreHeard) {
     EXPECT_EQ(tracker.time_at(1, start), 0U);
     EXPECT_EQ(tracker.describe(), "heard 0000000000000001 from a x3; grandmaster none announced");
 
-    tracker.admit(std::vector<std::string>{"c", "d"});
+    tracker.admit(std::vector<std::string>{"c", "d"}, std::nullopt);
     EXPECT_TRUE(hear({.source = 2}, {}, "d"));
+}
+
+TEST_F(ClockTrackerTest, TheReceiversOwnClockAlwaysHasAPlaceAndASilentClockGivesUpItsOwn) {
+    for (ClockIdentity source = 2; source <= 17; ++source) {
+        hear({.source = source});
+    }
+    for (int sample = 0; sample < 3; ++sample) {
+        EXPECT_TRUE(hear({.source = 1}, 1s));
+    }
+    EXPECT_EQ(tracker.choose(1, start + 1s), (ClockChoice{1, ReceiversOwn}));
+    EXPECT_FALSE(hear({.source = 18}, 4s));
+    EXPECT_TRUE(hear({.source = 18}, 4001ms));
+    EXPECT_THAT(tracker.describe(), Not(AnyOf(HasSubstr("0000000000000002"), HasSubstr("0000000000000003"))));
+
+    // The others, last heard at the start and just after 4 s, give way; the receiver's own, as silent, does not.
+    for (ClockIdentity source = 19; source <= 40; ++source) {
+        EXPECT_EQ(hear({.source = source}, 10s), source <= 33);
+    }
+    EXPECT_THAT(tracker.describe(), HasSubstr("0000000000000001 from a x3"));
 }
 
 } // namespace

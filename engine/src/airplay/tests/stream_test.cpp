@@ -147,7 +147,7 @@ TEST_F(PumpTest, AReceiverThatTakesNothingEndsTheStreamAndFreesTheProducer) {
 class ConductorTest : public testing::Test, Receivers {
 protected:
     ConductorTest() {
-        tracker->admit(std::vector<std::string>{"192.0.2.1"});
+        tracker->admit(std::vector<std::string>{"192.0.2.1"}, clock);
         for (int i = 0; i < 3; ++i) {
             tracker->ingest(Datagram{.source = clock, .seconds = 1, .nanoseconds = 300'000'000}.bytes(), "192.0.2.1",
                             start);
