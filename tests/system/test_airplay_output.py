@@ -1,5 +1,6 @@
 """Spotify to AirPlay through `corvane serve`: what the receivers hear as the listener gives commands."""
 
+import concurrent.futures
 import socket
 import time
 
@@ -225,3 +226,26 @@ def test_volume_goes_both_ways(sandbox, speakers):
     assert leader.session.volumes == [-22.5]
     leader.tamper["SET_PARAMETER"] = lambda _: leader.hang_up()
     assert control.command("set_volume", volume=1)["payload"]["code"] == "airplay_volume_failed"
+
+
+def test_a_flood_of_volume_reports_reaches_the_application_as_a_few_that_end_on_the_last(sandbox, speakers):
+    engine = Engine(sandbox, session=False)
+    control = engine.connect()
+    receiver = speakers.add()
+    control.command("select_output", kind="airplay", host=receiver.address)
+    control.command("set_volume", volume=0.5)
+    lines = engine.process.log.count("\n")
+
+    # None of the levels before the last is the last one's.
+    levels = [-20 - n % 9 for n in range(19_999)] + [-7.5]
+    with concurrent.futures.ThreadPoolExecutor(1) as receiver_side:
+        flood = receiver_side.submit(receiver.session.flood_volume, levels)
+        engine.process.wait_for_log("receiver reports")
+        asked = time.monotonic()
+        assert control.command("release_output")["type"] == "engine.ack"
+        assert time.monotonic() - asked < 1
+        flood.result()
+
+    control.expect("output.volume_changed", volume=0.75)
+    assert len([event for event in control.history if event["type"] == "output.volume_changed"]) < 100
+    assert engine.process.log.count("\n") - lines < 1000

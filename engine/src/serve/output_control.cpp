@@ -24,6 +24,7 @@ constexpr auto longest_play_out = 2500ms;
 constexpr std::uint32_t most_unplayable_in_a_row = 3;
 constexpr float volume_range_db = 30;
 constexpr float echo_tolerance = 0.005F;
+constexpr auto report_interval = 200ms;
 
 float to_decibels(float level) {
     return level > 0 ? (level - 1) * volume_range_db : airplay::muted_db;
@@ -129,6 +130,7 @@ Task<Outcome> OutputControl::set_volume(float level) {
     own_level_set_ = true;
     while (reports_.receiver.try_recv()) {
     }
+    latest_report_.reset();
     if (!session_) {
         co_return Outcome::ack();
     }
@@ -165,8 +167,17 @@ void OutputControl::inspect(const Envelope& event) {
 }
 
 Task<float> OutputControl::receiver_report() {
-    // The channel never closes: its sender is a member too.
-    co_return *co_await reports_.receiver.recv();
+    // The level is kept in a member while this waits, so that a cancelled wait loses nothing.
+    if (!latest_report_) {
+        // The channel never closes: its sender is a member too.
+        latest_report_ = co_await reports_.receiver.recv();
+    }
+    co_await base::sleep_until(last_report_ + report_interval);
+    while (const auto later = reports_.receiver.try_recv()) {
+        latest_report_ = later;
+    }
+    last_report_ = base::now();
+    co_return *std::exchange(latest_report_, std::nullopt);
 }
 
 std::optional<Envelope> OutputControl::follow_receiver(float decibels) {

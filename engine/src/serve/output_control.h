@@ -28,7 +28,8 @@ public:
     /// Sees each event before the application does.
     void inspect(const ipc::Envelope& event);
 
-    /// Waits for a level, in dB, that a receiver reports.
+    /// Waits for a level, in dB, that a receiver reports. Levels that come faster than a hand turns a dial are
+    /// passed on as the latest of them, once the last one passed on is a moment old.
     base::Task<float> receiver_report();
     /// The event for a reported level that is the listener's doing and not an echo of ours.
     std::optional<ipc::Envelope> follow_receiver(float decibels);
@@ -52,6 +53,9 @@ private:
     const std::shared_ptr<airplay::PairingStore> pairings_;
     const base::Sender<spotify::EngineCommand> playback_;
     base::Channel<float> reports_ = base::make_channel<float>();
+    /// Taken from the channel and not passed on yet.
+    std::optional<float> latest_report_;
+    base::Instant last_report_;
 
     std::shared_ptr<airplay::AirPlaySession> session_;
     base::Instant next_tick_;

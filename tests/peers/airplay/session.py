@@ -125,14 +125,28 @@ class Session:
 
     def report_volume(self, volume):
         """As when someone turns the receiver's own dial. Returns once the sender has answered."""
+        self.flood_volume([volume])
+
+    def flood_volume(self, volumes):
+        """Reports every level at once, as a receiver gone wrong would, and reads the answers alongside. Returns once
+        the sender has answered them all."""
+        first = self._events_sent + 1
+        self._events_sent += len(volumes)
+        events = b"".join(self._volume_event(cseq, volume) for cseq, volume in enumerate(volumes, first))
+        sending = threading.Thread(target=self._events.send, args=(events,))
+        sending.start()
+        for cseq in range(first, self._events_sent + 1):
+            answer = self._events.receive()
+            require((answer.start, answer.headers.get("CSeq")) == ("RTSP/1.0 200 OK", str(cseq)),
+                    f"event answered with {answer}")
+        sending.join()
+
+    @staticmethod
+    def _volume_event(cseq, volume):
         body = plistlib.dumps({"type": "updateInfo", "value": {"initialVolume": float(volume)}},
                               fmt=plistlib.FMT_BINARY)
-        self._events_sent += 1
-        self._events.send(f"POST /command RTSP/1.0\r\nCSeq: {self._events_sent}\r\nContent-Type: {BINARY_PLIST}\r\n"
-                          f"Content-Length: {len(body)}\r\n\r\n".encode() + body)
-        answer = self._events.receive()
-        require((answer.start, answer.headers.get("CSeq")) == ("RTSP/1.0 200 OK", str(self._events_sent)),
-                f"event answered with {answer}")
+        return (f"POST /command RTSP/1.0\r\nCSeq: {cseq}\r\nContent-Type: {BINARY_PLIST}\r\n"
+                f"Content-Length: {len(body)}\r\n\r\n".encode() + body)
 
     def _serve_events(self, connection, _sender):
         connection.secure(*(derive(self._secret, "Events-Salt", f"Events-{side}-Encryption-Key")
