@@ -84,6 +84,20 @@ TEST_F(Async, ChannelCarriesValuesFromThreadsAndClosesWithTheLastSender) {
     EXPECT_FALSE(orphan.send(1));
 }
 
+TEST_F(Async, AReplacingSendLeavesOnlyTheLatestValueQueued) {
+    auto channel = make_channel<int>();
+    for (int i = 1; i <= 1'000; ++i) {
+        channel.sender.replace(i);
+    }
+    EXPECT_EQ(channel.receiver.try_recv(), 1'000);
+    EXPECT_EQ(channel.receiver.try_recv(), std::nullopt);
+    channel.sender.send(1);
+    channel.sender.replace(2);
+    channel.sender.send(3);
+    EXPECT_EQ(channel.receiver.try_recv(), 2);
+    EXPECT_EQ(channel.receiver.try_recv(), 3);
+}
+
 TEST_F(Async, SignalKeepsOnePermitEvenWhenItsWaiterIsCancelled) {
     const Signal signal;
     auto cancelled = spawn(signal.wait());

@@ -68,7 +68,8 @@ Task<Outcome> OutputControl::select(ipc::Command::SelectOutput command) {
 
 Task<Outcome> OutputControl::connect(ipc::OutputSelection::AirPlay receiver, bool hold) {
     const airplay::AirPlayTarget target{.host = receiver.host, .name = device_name_, .members = receiver.members};
-    const auto report = [reports = reports_.sender](float decibels) { reports.send(decibels); };
+    // Only the latest level matters, so a receiver that reports faster than they are read fills no queue.
+    const auto report = [reports = reports_.sender](float decibels) { reports.replace(decibels); };
     auto session =
         co_await base::run_blocking([target, hold, report, store = pairings_, volume = to_decibels(own_level_)] {
             return AirPlaySession::connect(target, hold, report, *store, volume);

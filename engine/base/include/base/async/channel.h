@@ -61,6 +61,24 @@ public:
         return true;
     }
 
+    /// Like `send`, but takes the place of whatever is still queued, so that a receiver that falls behind
+    /// holds only the latest value.
+    bool replace(T value) const {
+        if (!state_) {
+            return false;
+        }
+        {
+            const std::scoped_lock lock(state_->mutex);
+            if (state_->closed) {
+                return false;
+            }
+            state_->items.clear();
+            state_->items.push_back(std::move(value));
+        }
+        state_->changed.notify_all();
+        return true;
+    }
+
     bool closed() const {
         if (!state_) {
             return true;
