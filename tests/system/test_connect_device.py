@@ -1,20 +1,25 @@
 """The engine as a Spotify Connect device: commands from a client and from the application, and what it publishes."""
 
 import json
+import pathlib
+import re
 import threading
 
 import pytest
 
-from harness import wait_for
+from harness import BUILD, wait_for
 from harness.engine import Engine
 from peers.spotify import Response
 from peers.spotify.connect import PHONE, PLAYLIST, transfer_data
 from peers.spotify.contexts import context_json, uid_of
+from peers.spotify.protobuf import encode
 from peers.spotify.published_state import ANNOUNCED, VOLUME_CHANGED
 
 LENGTH_MS = 60_000
 STATE = "/connect-state/v1/devices/[^/]+"
 CONTEXT = "/context-resolve/v1/spotify:.*"
+METADATA = "/extended-metadata/v0/extended-metadata"
+STORAGE = "/storage-resolve/files/audio/interactive/.*"
 
 
 @pytest.fixture
@@ -318,6 +323,40 @@ def test_commands_do_not_wait_for_a_stalled_web_api(spotify, app, phone, tracks)
     assert phone.command("skip_next")
     context.set()
     app.expect("player.track_changed", track_id=tracks[3])
+
+
+def grown(answer, done, chunked):
+    """The answer, still valid, followed by 150 MiB: blanks after JSON, fields that it does not know after a message.
+    `done` is set once all of it is sent or the rest is abandoned."""
+    # A field of 1 MiB with its two bytes of tag and three of length.
+    filler = b" " * (1 << 20) if answer.startswith(b"{") else encode({1999: bytes((1 << 20) - 5)})
+    pieces = [answer, *[filler] * 150]
+
+    def sent():
+        try:
+            for piece in pieces:
+                yield b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece
+            yield b"0\r\n\r\n" if chunked else b""
+        finally:
+            done.set()
+
+    framing = {"transfer-encoding": "chunked"} if chunked else {"content-length": sum(map(len, pieces))}
+    return Response(200, sent(), framing)
+
+
+@pytest.mark.parametrize("endpoint, chunked", [(CONTEXT, True), (METADATA, False), (STORAGE, True)])
+def test_an_answer_too_large_to_hold_fails_alone(spotify, engine, app, phone, tracks, endpoint, chunked):
+    server, done = spotify.web_api.server, threading.Event()
+    server.script(endpoint, lambda request: grown(server.routed(request), done, chunked))
+    phone.play(tracks[:2])
+    wait_for(done.is_set, "the end of the answer")
+
+    assert phone.play(tracks[2:])
+    plays(app, phone, tracks[2])
+    # Sanitizers keep what is freed for a while and shadow all memory: only a plain build's peak is the engine's own.
+    if BUILD.name == "release":
+        peak = re.search(r"VmHWM:\s+(\d+) kB", pathlib.Path(f"/proc/{engine.process.pid}/status").read_text())
+        assert int(peak[1]) * 1024 < 100_000_000
 
 
 def test_a_pause_takes_effect_between_tracks_while_the_context_is_on_its_way(spotify, app, phone):

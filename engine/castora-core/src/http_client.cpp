@@ -97,11 +97,25 @@ Task<Result<base::Bytes>> HttpResponse::read_some() {
     return transfer_->read_some();
 }
 
-Task<Result<base::Bytes>> HttpResponse::read_all() {
-    for (base::Bytes body;;) {
+Task<Result<base::Bytes>> HttpResponse::read_all(std::size_t limit) {
+    const auto too_long = [limit] {
+        return fail(Error::resource_exhausted(fmt::format("the answer is longer than {} bytes", limit)));
+    };
+    const auto declared = headers().get("content-length").and_then([](std::string_view length) {
+        return base::parse_integer<std::size_t>(length);
+    });
+    if (declared && *declared > limit) {
+        co_return too_long();
+    }
+    base::Bytes body;
+    body.reserve(declared.value_or(0));
+    while (true) {
         const auto piece = CO_TRY(co_await read_some());
         if (piece.empty()) {
             co_return body;
+        }
+        if (piece.size() > limit - body.size()) {
+            co_return too_long();
         }
         base::append(body, piece);
     }
@@ -151,8 +165,9 @@ Task<Result<HttpResponse>> HttpClient::request(HttpRequest request) {
 }
 
 Task<Result<base::Bytes>> HttpClient::request_body(HttpRequest request) {
+    const std::size_t limit = request.answer_limit;
     auto response = CO_TRY(co_await this->request(std::move(request)));
-    co_return co_await response.read_all();
+    co_return co_await response.read_all(limit);
 }
 
 std::optional<std::chrono::milliseconds> HttpClient::get_retry_after(const HttpHeaders& headers) {

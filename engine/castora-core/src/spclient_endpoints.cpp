@@ -20,6 +20,12 @@ constexpr base::Logger logger{"castora_core::spclient"};
 
 constexpr SpClientOptions bare_query{.add_product_and_country = false, .add_salt = false};
 
+// Far above the largest answers of their kinds: a context page of 10,000 tracks is a few MB, and a cluster or one
+// item's metadata a few hundred kB at most. Storage resolution and the rest keep the client's small default.
+constexpr std::size_t context_limit = std::size_t{16} << 20;
+constexpr std::size_t cluster_limit = std::size_t{4} << 20;
+constexpr std::size_t metadata_limit = std::size_t{4} << 20;
+
 HttpRequest device_request(const Session& session, std::string method, std::string_view suffix = "") {
     return {std::move(method), fmt::format("/connect-state/v1/devices/{}{}", session.device_id(), suffix)};
 }
@@ -92,7 +98,9 @@ Result<base::Bytes> last_entity(const BatchedExtensionResponse& response) {
 } // namespace
 
 SpClient::Body SpClient::put_connect_state_request(const castora_protocol::connect::PutStateRequest& state) {
-    return request_with_protobuf(device_update(session()), state);
+    auto request = device_update(session());
+    request.answer_limit = cluster_limit;
+    return request_with_protobuf(std::move(request), state);
 }
 
 SpClient::Body SpClient::put_connect_state_inactive(bool notify) {
@@ -115,16 +123,19 @@ Task<Result<SpClient::Context>> SpClient::get_context(std::string uri) {
     if (!stays_in_path(uri)) {
         co_return fail(Error::invalid_argument("a context URI must hold no dot segment and no \"#\""));
     }
-    co_return co_await as_context(request_with_options({"GET", "/context-resolve/v1/" + uri}, bare_query));
+    co_return co_await as_context(request_with_options(
+        {.method = "GET", .url = "/context-resolve/v1/" + uri, .answer_limit = context_limit}, bare_query));
 }
 
 Task<Result<SpClient::Context>>
 SpClient::get_autoplay_context(const castora_protocol::autoplay_context_request::AutoplayContextRequest& request) {
-    return as_context(request_with_protobuf({"POST", "/context-resolve/v1/autoplay"}, request, bare_query));
+    return as_context(request_with_protobuf(
+        {.method = "POST", .url = "/context-resolve/v1/autoplay", .answer_limit = context_limit}, request, bare_query));
 }
 
 Task<Result<BatchedExtensionResponse>> SpClient::get_extended_metadata(const BatchedEntityRequest& request) {
-    return as_extensions(request_with_protobuf({"POST", "/extended-metadata/v0/extended-metadata"}, request));
+    return as_extensions(request_with_protobuf(
+        {.method = "POST", .url = "/extended-metadata/v0/extended-metadata", .answer_limit = metadata_limit}, request));
 }
 
 SpClient::Body SpClient::get_metadata(ExtensionKind kind, SpotifyUri uri) {

@@ -62,7 +62,8 @@ Outcome fetch(Json call, HttpSettings settings) {
 Outcome download(Session session, Json call) {
     auto response = CO_TRY(co_await session.spclient().stream_from_cdn(
         text(call, "url"), call.at("offset").get<std::uint64_t>(), call.at("length").get<std::uint64_t>()));
-    const auto body = CO_TRY(co_await (call.contains("abandon") ? response.read_some() : response.read_all()));
+    const auto body =
+        CO_TRY(co_await (call.contains("abandon") ? response.read_some() : response.read_all(default_answer_limit)));
     co_return Json::array(
         {response.status(), response.headers().get("content-range").value_or(""), base::as_text(body)});
 }

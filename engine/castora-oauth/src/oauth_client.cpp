@@ -126,7 +126,7 @@ Task<base::Result<OAuthToken>> OAuthClient::exchange(std::string code, std::stri
     if (response.status() != 200) {
         co_return base::fail(castora_core::HttpClient::status_error(response.status()));
     }
-    const auto reply = CO_TRY(co_await response.read_all());
+    const auto reply = CO_TRY(co_await response.read_all(castora_core::default_answer_limit));
     co_return build_token(base::as_text(reply));
 }
 

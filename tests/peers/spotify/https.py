@@ -75,6 +75,10 @@ class HttpsServer:
         with self._lock:
             self._script += [(re.compile(pattern), answer) for answer in answers]
 
+    def routed(self, request):
+        """What the routes answer: for a scripted handler that changes it."""
+        return self._routed(request)
+
     def requests_to(self, pattern):
         return [request for request in self.requests if re.fullmatch(pattern, request.path)]
 

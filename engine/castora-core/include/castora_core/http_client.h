@@ -33,11 +33,16 @@ private:
     std::map<std::string, std::string> values_;
 };
 
+/// Far above what the small answers of a service hold: tokens, addresses, acknowledgements.
+constexpr std::size_t default_answer_limit = std::size_t{1} << 20;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url{};
     HttpHeaders headers{};
     base::Bytes body{};
+    /// The most of the answer's body that `HttpClient::request_body` holds. A longer answer fails the request.
+    std::size_t answer_limit = default_answer_limit;
 };
 
 /// An answer whose body may still be arriving. Destroying it cancels the download.
@@ -50,8 +55,8 @@ public:
 
     /// Waits for more of the body; empty at its end. What arrived before a failure comes before the error.
     base::Task<base::Result<base::Bytes>> read_some();
-    /// The rest of the body.
-    base::Task<base::Result<base::Bytes>> read_all();
+    /// The rest of the body, unless it is longer than `limit`: then ResourceExhausted, as soon as that shows.
+    base::Task<base::Result<base::Bytes>> read_all(std::size_t limit);
 
 private:
     std::shared_ptr<http::Transfer> transfer_;
@@ -82,7 +87,7 @@ public:
     base::Task<base::Result<HttpResponse>> request_stream(HttpRequest request);
     /// Also waits out short 429 answers, and makes every status outside 2xx an error.
     base::Task<base::Result<HttpResponse>> request(HttpRequest request);
-    /// Also reads the body.
+    /// Also reads the body, up to the request's `answer_limit`.
     base::Task<base::Result<base::Bytes>> request_body(HttpRequest request);
 
     /// The wait that a 429 answer asks for, if it is usable and at most 10 s.
