@@ -1,5 +1,6 @@
 """The browser sign-in, and the credentials that it leaves behind."""
 
+import ast
 import os
 import re
 import socket
@@ -14,6 +15,19 @@ from harness.web_driver import CallFailed, WebDriver
 from peers.spotify import Authority, Response
 
 LISTENER = ("127.0.0.1", 5588)
+STRANGER = 54321  # A user of the computer who has no privilege at all.
+# Reads every command line that another user of the computer can read.
+WATCHER = """
+import os
+lines = []
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as line:
+            lines.append(line.read())
+    except OSError:
+        pass
+print(repr(lines))
+"""
 
 
 def visit(url):
@@ -64,6 +78,27 @@ def test_the_browser_inherits_nothing_of_the_engine_and_a_refusal_ends_the_sign_
     assert not ignored & 1 << 12, "SIGPIPE is ignored"
     with open(f"/proc/{core.process.pid}/task/{core.process.pid}/children") as children:
         assert children.read() == ""
+
+
+def test_another_user_who_watches_every_command_line_learns_nothing_of_the_sign_in(core, spotify, sandbox):
+    with open("/proc/self/uid_map") as ranges:
+        if not any(first <= STRANGER < first + count for first, _, count in (map(int, line.split()) for line in ranges)):
+            pytest.skip("a user namespace that maps no other user")
+
+    def watch(_request):
+        # While the browser waits for this page.
+        watched = sandbox.run("setpriv", f"--reuid={STRANGER}", f"--regid={STRANGER}", "--clear-groups",
+                              "/usr/bin/python3", "-I", "-c", WATCHER)
+        seen.extend(ast.literal_eval(watched.stdout))
+
+    seen, accounts = [], spotify.accounts
+    accounts.server.script("/authorize", watch)
+    core.call("connect")
+
+    [authorization] = accounts.authorizations
+    assert any(b"browser.py" in line for line in seen), "the watcher did not see the browser"
+    secrets = [authorization.query[name].encode() for name in ("state", "code_challenge")]
+    assert [line for line in seen if any(secret in line for secret in secrets)] == []
 
 
 def test_a_taken_port_opens_no_browser_and_an_abandoned_sign_in_frees_it(core, spotify):

@@ -26,7 +26,9 @@ std::string endpoint(const OAuthClientBuilder& settings, std::string_view path) 
     return fmt::format("https://{}{}", settings.service.accounts_host, path);
 }
 
-void show_auth_url(const OAuthClientBuilder& settings, const std::string& state, std::string_view verifier) {
+/// What the browser was shown lasts as long as the returned value.
+std::optional<platform::ForwardingPage> show_auth_url(const OAuthClientBuilder& settings, const std::string& state,
+                                                      std::string_view verifier) {
     std::vector<std::pair<std::string_view, std::string>> query{
         {"response_type", "code"},
         {"client_id", settings.client_id},
@@ -39,12 +41,16 @@ void show_auth_url(const OAuthClientBuilder& settings, const std::string& state,
         query.emplace_back("scope", fmt::to_string(fmt::join(settings.scopes, " ")));
     }
     const auto url = endpoint(settings, "/authorize?") + form_encoded(query);
+    std::optional<platform::ForwardingPage> shown;
     if (settings.launch_browser) {
-        if (const auto opened = platform::open_url(url); !opened) {
+        if (auto opened = platform::open_url(url)) {
+            shown.emplace(std::move(*opened));
+        } else {
             logger.warn("Could not open the browser: {}", opened.error().message);
         }
     }
     std::cout << "Browse to: " << url << '\n' << std::flush;
+    return shown;
 }
 
 /// Where the redirect arrives, unless the user has to paste it.
@@ -101,12 +107,12 @@ Task<OAuthResult<std::string>> OAuthClient::authorize(std::string verifier) cons
     const ExpectedRedirect expected{settings_.redirect_uri, base::to_base64_url(base::random_bytes<16>())};
     const auto address = co_await listening_address(settings_.redirect_uri);
     if (!address) {
-        show_auth_url(settings_, expected.state, verifier);
+        const auto shown = show_auth_url(settings_, expected.state, verifier);
         co_return co_await get_authcode_stdin(expected);
     }
     // The port first: a browser that is signed in comes back at once, and must not hand the code to whoever has it.
     auto listener = CO_TRY(bind_listener(*address));
-    show_auth_url(settings_, expected.state, verifier);
+    const auto shown = show_auth_url(settings_, expected.state, verifier);
     co_return co_await get_authcode_listener(std::move(listener), expected, settings_.message);
 }
 
