@@ -11,11 +11,12 @@ POPOVER, SETTINGS = "Larkmoor", "Larkmoor Settings"
 
 
 class Application:
-    """A running `Larkmoor`. Controls are found by their accessible name: a whole text, or a compiled pattern."""
+    """A running `Larkmoor`. Controls are found by their accessible name: a whole text, or a compiled pattern.
+    A `wrapper` is a command that ends by running the program that follows it in its own process."""
 
-    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None):
+    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None, wrapper=()):
         self._sandbox, self._accessibility = sandbox, accessibility
-        self.process = sandbox.start(program, env=env)
+        self.process = sandbox.start(*wrapper, program, name=pathlib.Path(program).name, env=env)
 
     def stop(self):
         """Ends it as logging out would, and returns its exit status."""

@@ -32,9 +32,11 @@ Task<> AppModel::bootstrap() {
     services_.coordinator.restoreVolumeKeyShortcut();
     services_.updates.start();
     refreshSettings();
-    if (!co_await scope_.wait(services_.coordinator.start(true))) {
+    const auto started = co_await scope_.wait(services_.coordinator.start(true));
+    if (!started) {
         qCCritical(Log::appLifecycle, "coordinator failed to start");
     }
+    noteStart(started);
 }
 
 Task<> AppModel::shutDown() {
@@ -53,6 +55,12 @@ void AppModel::observe() {
         coordinator.receiverUpdates().subscribe([this](const auto& receivers) { assign(receivers_, receivers); }));
     observations_.push_back(
         services_.updates.statusUpdates().subscribe([this](const auto& status) { assign(updateStatus_, status); }));
+    observations_.push_back(
+        services_.settingsTrouble.subscribe([this](const auto& trouble) { assign(settingsTrouble_, trouble); }));
+}
+
+void AppModel::noteStart(const std::expected<void, StartupError>& outcome) {
+    assign(startFailure_, outcome ? std::nullopt : std::optional(outcome.error()));
 }
 
 void AppModel::apply(const PlaybackSnapshot& snapshot) {
@@ -75,7 +83,8 @@ PopoverInputs AppModel::popoverInputs() const {
             .receivers = receivers_,
             .systemDefaultName = systemDefaultName_,
             .needsOnboarding = needsOnboarding_,
-            .hasSpotifySession = settingsSnapshot_.hasStoredCredentials};
+            .hasSpotifySession = settingsSnapshot_.hasStoredCredentials,
+            .notices = notices()};
 }
 
 SettingsInputs AppModel::settingsInputs() const {
@@ -85,7 +94,12 @@ SettingsInputs AppModel::settingsInputs() const {
             .product = Product::info(),
             .outputs = outputs_,
             .receivers = receivers_,
-            .currentRoute = snapshot_.route.route()};
+            .currentRoute = snapshot_.route.route(),
+            .notices = notices()};
+}
+
+QStringList AppModel::notices() const {
+    return larkmoor::notices(settingsTrouble_, startFailure_, services_.directions.causes);
 }
 
 SettingsSnapshot AppModel::readSettings() const {
@@ -198,9 +212,11 @@ void AppModel::clearPreferredOutput() {
 }
 
 Task<> AppModel::restartEngine() {
-    if (!co_await scope_.wait(services_.coordinator.restart())) {
+    const auto restarted = co_await scope_.wait(services_.coordinator.restart());
+    if (!restarted) {
         qCCritical(Log::appLifecycle, "engine could not be restarted");
     }
+    noteStart(restarted);
     refreshSettings();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AppCore/EngineFactory.h"
 #include "Async/Stream.h"
 #include "Async/TaskScope.h"
 #include "MenuBarUI/PopoverInputs.h"
 #include "MenuBarUI/SettingsInputs.h"
 #include "Platform/Directions.h"
+#include "Platform/UserDefaults.h"
 
 #include <QObject>
 
@@ -29,6 +31,7 @@ public:
         UpdateService& updates;
         LoginItem& loginItem;
         const Directions& directions;
+        Stream<StorageTrouble>& settingsTrouble;
     };
 
     explicit AppModel(const Services& services);
@@ -73,6 +76,8 @@ private:
     SettingsSnapshot readSettings() const;
     void refreshSettings();
     void refreshDiagnostics();
+    void noteStart(const std::expected<void, StartupError>& outcome);
+    QStringList notices() const;
     template <typename Value>
     void assign(Value& property, Value value);
 
@@ -85,6 +90,9 @@ private:
     SettingsSnapshot settingsSnapshot_;
     DiagnosticsSnapshot diagnostics_;
     UpdateStatus updateStatus_;
+    StorageTrouble settingsTrouble_;
+    /// The last start's failure.
+    std::optional<StartupError> startFailure_;
     Timer diagnosticsPump_;
     std::vector<Subscription> observations_;
     TaskScope scope_;

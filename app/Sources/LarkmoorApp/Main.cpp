@@ -54,7 +54,7 @@ struct LarkmoorApp {
     PortalTheme theme;
     TrayIcon trayIcon{theme, scheduler};
     DesktopWorkspace workspace;
-    Shell shell{{scheduler, settings, coordinator, updates, loginItem, directions},
+    Shell shell{{scheduler, settings, coordinator, updates, loginItem, directions, defaults.trouble()},
                 {trayIcon, theme, workspace, popoverWindowType()}};
     TerminationSignals termination{[this] { shell.quit(); }};
 };

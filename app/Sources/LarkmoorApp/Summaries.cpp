@@ -15,6 +15,30 @@ QString word(TransportState transport) {
 
 } // namespace
 
+QStringList notices(const StorageTrouble& settings, const std::optional<StartupError>& start,
+                    const SystemCauses& causes) {
+    QStringList said;
+    if (const auto& reading = settings.reading) {
+        said.append(QString("Larkmoor couldn't read its settings (%1), so it started from the defaults. What was there "
+                            "is kept at %2.")
+                        .arg(reading->cause, reading->keptAt));
+    }
+    if (const auto& saving = settings.saving) {
+        const QString failed =
+            QString("Larkmoor couldn't save the settings (%1). Changes last until Larkmoor quits").arg(saving->cause);
+        // What stayed in the file's place is then the unreadable thing just named.
+        const bool isLeftInPlace = settings.reading && settings.reading->keptAt == saving->keptAt;
+        said.append(isLeftInPlace
+                        ? failed + "."
+                        : failed + QString("; %1 still holds the settings saved before.").arg(saving->keptAt));
+    }
+    // Every other failure to start reaches the snapshot, and so the status line.
+    if (start && start->is<CredentialStoreError, HelperLocation::LocationError>()) {
+        said.append(start->description(causes));
+    }
+    return said;
+}
+
 QString accountSummary(const ConnectionState& connection, bool hasCredentials, const QString& deviceName,
                        const SystemCauses& causes) {
     using State = ConnectionState;

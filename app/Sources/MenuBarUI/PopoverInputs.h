@@ -2,6 +2,8 @@
 
 #include "Domain/PlaybackSnapshot.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace larkmoor {
@@ -17,6 +19,8 @@ struct PopoverInputs {
     bool needsOnboarding = false;
     /// Spotify credentials are stored.
     bool hasSpotifySession = false;
+    /// Trouble that the rest of the popover does not show, in sentences.
+    QStringList notices;
 };
 
 } // namespace larkmoor

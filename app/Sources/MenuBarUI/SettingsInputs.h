@@ -28,6 +28,8 @@ struct SettingsInputs {
     std::vector<LocalAudioDevice> outputs;
     std::vector<AirPlayReceiver> receivers;
     OutputRoute currentRoute;
+    /// Trouble that the rest of the window does not show, in sentences.
+    QStringList notices;
 };
 
 } // namespace larkmoor

@@ -35,7 +35,7 @@ struct AppModelTest : CoordinatorTest {
     NoUpdates updates;
     NoLoginItem loginItem;
     Directions directions = linuxDirections();
-    AppModel model{{clock, settings, coordinator, updates, loginItem, directions}};
+    AppModel model{{clock, settings, coordinator, updates, loginItem, directions, settingsFile.trouble()}};
 };
 
 TEST_F(AppModelTest, StartingFinishesWithoutAnEngine) {

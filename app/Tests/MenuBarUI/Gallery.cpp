@@ -266,6 +266,29 @@ void showSettings(Gallery& gallery) {
     gallery.settings("general-menu", SettingsTab::general, inputs, clicking({"volumeKeyModifier"}));
 }
 
+void showNotices(Gallery& gallery) {
+    const QString unreadable =
+        "Larkmoor couldn't read its settings (it is damaged), so it started from the defaults. What was there is kept "
+        "at /home/robin/.config/dev.larkmoor.bridge/settings.json.damaged.";
+    const QString unsaved = "Larkmoor couldn't save the settings (No space left on device). Changes last until "
+                            "Larkmoor quits; /home/robin/.config/dev.larkmoor.bridge/settings.json still holds the "
+                            "settings saved before.";
+    const QString refused = "Could not prepare /home/robin/.local/share/dev.larkmoor.bridge/credentials to keep the "
+                            "Spotify sign-in: Not a directory.";
+    PopoverInputs inputs = Samples::firstRun();
+    inputs.notices = {unreadable};
+    gallery.popover("onboarding-welcome-notice", inputs);
+    inputs = {.deviceName = "Larkmoor", .needsOnboarding = false, .notices = {unsaved, refused}};
+    gallery.popover("main-signed-out-notices", inputs);
+    inputs = Samples::playing();
+    inputs.notices = {unsaved};
+    gallery.popover("main-playing-notice", inputs);
+    SettingsInputs settings = Samples::settings();
+    settings.notices = {unreadable, unsaved};
+    gallery.settings("general-notices", SettingsTab::general, settings);
+    gallery.settings("advanced-notices", SettingsTab::advanced, settings);
+}
+
 } // namespace
 } // namespace larkmoor
 
@@ -277,8 +300,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Gallery gallery(QString::fromLocal8Bit(argv[1]));
-    for (const auto show :
-         {showPictures, showOnboarding, showPlayback, showWarnings, showPairing, showPicker, showSettings}) {
+    for (const auto show : {showPictures, showOnboarding, showPlayback, showWarnings, showPairing, showPicker,
+                            showSettings, showNotices}) {
         show(gallery);
     }
     return Offscreen::takeWarnings().isEmpty() ? 0 : 1;

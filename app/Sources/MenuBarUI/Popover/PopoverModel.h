@@ -23,6 +23,7 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QVariantMap footer READ footer NOTIFY changed)
     Q_PROPERTY(QVariantMap onboarding READ onboarding NOTIFY changed)
     Q_PROPERTY(QVariantMap picker READ picker NOTIFY changed)
+    Q_PROPERTY(QStringList notices READ notices NOTIFY changed)
 
 public:
     static constexpr QKeyCombination settingsShortcut{Qt::CTRL, Qt::Key_Comma};
@@ -43,6 +44,7 @@ public:
     QVariantMap footer() const;
     QVariantMap onboarding() const { return PopoverContent::onboarding(onboardingStep_, inputs_); }
     QVariantMap picker() const { return PopoverContent::picker(inputs_, directions_); }
+    QStringList notices() const { return inputs_.notices; }
 
 public Q_SLOTS:
     void playPause() const { actions_.playPause(); }

@@ -21,6 +21,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QVariantMap spotify READ spotify NOTIFY changed)
     Q_PROPERTY(QVariantMap advanced READ advanced NOTIFY changed)
     Q_PROPERTY(QVariantMap about READ about NOTIFY changed)
+    Q_PROPERTY(QStringList notices READ notices NOTIFY changed)
 
 public:
     SettingsModel(SettingsActions actions, Directions directions, SettingsTab initialTab);
@@ -35,6 +36,7 @@ public:
     QVariantMap spotify() const { return SettingsContent::spotify(inputs_.settings); }
     QVariantMap advanced() const { return SettingsContent::advanced(inputs_, directions_); }
     QVariantMap about() const { return SettingsContent::about(inputs_.product); }
+    QStringList notices() const { return inputs_.notices; }
 
 public Q_SLOTS:
     void setLaunchAtLogin(bool on) const { actions_.setLaunchAtLogin(on); }

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <unistd.h>
 #include <utility>
 
 namespace larkmoor {
@@ -14,27 +16,63 @@ namespace {
 
 constexpr QLatin1StringView dataMember("base64");
 
-QJsonObject load(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
+struct Loaded {
+    QJsonObject values;
+    std::optional<StorageTrouble::Problem> trouble;
+};
+
+Loaded load(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         return {};
     }
-    const QJsonDocument document =
-        file.open(QFile::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
-    if (!document.isObject()) {
-        qCCritical(Log::appLifecycle, "the settings file is unreadable; starting from the defaults");
-        QFile::remove(path + ".damaged");
-        file.rename(path + ".damaged");
+    // Whatever stands in the file's place is left as it is, and every save fails until it is gone.
+    if (!info.isFile()) {
+        qCCritical(Log::appLifecycle, "the settings file is not a file; starting from the defaults");
+        return {{}, StorageTrouble::Problem{"it is not a file", path}};
     }
-    return document.object();
+    QFile file(path);
+    QString cause;
+    if (file.open(QFile::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        if (const QJsonDocument document = QJsonDocument::fromJson(text); document.isObject()) {
+            return {document.object(), std::nullopt};
+        }
+        cause = text.isEmpty() ? "it is empty" : "it is damaged";
+    } else {
+        cause = file.errorString();
+    }
+    qCCritical(Log::appLifecycle, "the settings file is unreadable; starting from the defaults");
+    QFile::remove(path + ".damaged");
+    const bool isMoved = file.rename(path + ".damaged");
+    return {{}, StorageTrouble::Problem{cause, isMoved ? path + ".damaged" : path}};
 }
 
-void write(const QString& path, const std::string& text) {
+/// Qt's commit() goes on after a flush or a sync that failed, and would then put a cut file in place of the whole one.
+std::optional<QString> failureToSave(const QString& path, const std::string& text) {
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
-    if (!file.open(QFile::WriteOnly) || file.write(text.data(), std::ssize(text)) < 0 || !file.commit()) {
-        qCCritical(Log::appLifecycle, "could not save the settings: %s", qUtf8Printable(file.errorString()));
+    if (!file.open(QFile::WriteOnly) || file.write(text.data(), std::ssize(text)) != std::ssize(text) ||
+        !file.flush()) {
+        return file.errorString();
     }
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        return qt_error_string(errno);
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+/// The file is left as it was when this fails.
+std::optional<StorageTrouble::Problem> write(const QString& path, const std::string& text) {
+    const std::optional<QString> cause = failureToSave(path, text);
+    if (!cause) {
+        return std::nullopt;
+    }
+    qCCritical(Log::appLifecycle, "could not save the settings: %s", qUtf8Printable(*cause));
+    return StorageTrouble::Problem{*cause, path};
 }
 
 QJsonValue toJson(const UserDefaults::Value& value) {
@@ -50,8 +88,12 @@ QJsonValue toJson(const UserDefaults::Value& value) {
 
 } // namespace
 
-SettingsFile::SettingsFile(QString path)
-    : path_(std::move(path)), values_(load(path_)), writer_([this] { writeUntilClosed(); }) {}
+SettingsFile::SettingsFile(QString path) : path_(std::move(path)) {
+    Loaded loaded = load(path_);
+    values_ = std::move(loaded.values);
+    trouble_.send({.reading = std::move(loaded.trouble), .saving = std::nullopt});
+    writer_ = std::jthread([this] { writeUntilClosed(); });
+}
 
 SettingsFile::~SettingsFile() {
     const std::lock_guard lock(mutex_);
@@ -95,6 +137,7 @@ void SettingsFile::save() {
 }
 
 void SettingsFile::writeUntilClosed() {
+    std::optional<StorageTrouble::Problem> lastTrouble;
     for (;;) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return unwritten_ || isClosing_; });
@@ -103,7 +146,12 @@ void SettingsFile::writeUntilClosed() {
         if (!text) {
             return;
         }
-        write(path_, *text);
+        if (auto trouble = write(path_, *text); trouble != lastTrouble) {
+            lastTrouble = trouble;
+            mailbox_.post([this, trouble = std::move(trouble)] {
+                trouble_.send({.reading = trouble_.current().reading, .saving = trouble});
+            });
+        }
     }
 }
 

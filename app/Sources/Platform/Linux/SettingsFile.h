@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/Broadcaster.h"
+#include "Async/Mailbox.h"
 #include "Platform/UserDefaults.h"
 
 #include <QJsonObject>
@@ -11,7 +13,8 @@
 namespace larkmoor {
 
 /// User defaults in one JSON file, which is only ever replaced whole. Data is stored as {"base64": text}.
-/// A damaged file reads as empty and is kept beside the new one, with ".damaged" added to its name.
+/// A damaged file reads as empty and is kept beside the new one, with ".damaged" added to its name. A save that
+/// fails leaves the file as it was.
 class SettingsFile final : public UserDefaults {
 public:
     explicit SettingsFile(QString path);
@@ -21,6 +24,7 @@ public:
     /// "settings.json" in the application's XDG configuration folder.
     static QString standardPath(const QString& bundleIdentifier);
 
+    Stream<StorageTrouble>& trouble() override { return trouble_; }
     std::optional<Value> value(const QString& key) const override;
     void set(const QString& key, const Value& value) override;
     void remove(const QString& key) override;
@@ -31,12 +35,15 @@ private:
 
     const QString path_;
     QJsonObject values_;
+    Broadcaster<StorageTrouble> trouble_;
 
     // Dragging the volume slider changes a setting many times a second, and each write waits for the disk.
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<std::string> unwritten_;
     bool isClosing_ = false;
+    /// Tells the event loop how the writes went.
+    Mailbox mailbox_;
     std::jthread writer_;
 };
 

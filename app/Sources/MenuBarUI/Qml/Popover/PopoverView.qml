@@ -3,13 +3,21 @@ import "../Controls"
 
 Surface {
     width: 360
-    implicitHeight: face.height
+    implicitHeight: face.y + face.height
     radius: host.cornerRadius
     color: larkmoor.windowBackground
     border: host.cornerRadius > 0 ? larkmoor.controlStroke : "transparent"
 
+    NoticeCard {
+        id: notice
+        x: 12
+        y: 12
+        width: parent.width - 24
+        notices: popover.notices
+    }
     Loader {
         id: face
+        y: notice.visible ? notice.y + notice.height : 0
         width: parent.width
         focus: true
         source: ({

@@ -34,10 +34,17 @@ Item {
         }
         LarkmoorSeparator { anchors.bottom: parent.bottom }
     }
+    NoticeCard {
+        id: notice
+        x: 26
+        y: strip.height + 20
+        width: parent.width - 52
+        notices: settings.notices
+    }
     Loader {
         id: content
         x: 26
-        y: strip.height + 20
+        y: notice.visible ? notice.y + notice.height + 18 : strip.height + 20
         width: parent.width - 52
         source: settings.tab + "Tab.qml"
     }
