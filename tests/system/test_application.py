@@ -8,7 +8,7 @@ import signal
 import pytest
 
 from harness import wait_for
-from harness.application import POPOVER
+from harness.application import POPOVER, Application
 
 
 def play(household, *names):
@@ -179,3 +179,28 @@ def test_a_link_opened_while_local_sound_plays_reaches_a_handler_that_holds_noth
     address, *held = report.read_text().splitlines()
     assert address.startswith(f"{scheme}:")
     assert not [target for target in held if "memfd:" in target]
+
+
+def test_a_file_in_place_of_the_credentials_folder_is_told(household):
+    household.skip_first_run(signed_in=False)
+    household.credentials.parent.mkdir(parents=True)
+    household.credentials.write_text("mine")
+    app = household.launch()
+    app.open_popover()
+    app.click("Connect Spotify")
+    app.find(re.compile(f"^Could not prepare {re.escape(str(household.credentials))} .*: Not a directory"))
+    assert household.credentials.read_text() == "mine"
+
+
+def test_the_credentials_folder_is_private_from_the_moment_it_is_made(household):
+    trace = household.sandbox.logs / "folders.trace"
+    # Not the household's, which is expected to end when asked.
+    app = Application(household.sandbox, household.accessibility,
+                      wrapper=("sh", "-c", 'umask 022 && exec "$@"', "sh",
+                               "strace", "-f", "-qq", "-e", "trace=mkdir,mkdirat", "-o", trace))
+    app.process.wait_for_log("waiting for the user to sign in")
+    made = re.findall(rf'mkdir(?:at\(AT_FDCWD,)? ?\(?"{re.escape(str(household.credentials))}", (0\d+)\)',
+                      trace.read_text())
+    assert made and all(int(mode, 8) & 0o077 == 0 for mode in made), made
+    assert household.credentials.stat().st_mode & 0o777 == 0o700
+

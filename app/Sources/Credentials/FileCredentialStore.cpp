@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <vector>
 
 namespace larkmoor {
@@ -31,12 +33,27 @@ std::vector<fs::path> entries(const fs::path& folder) {
     return found;
 }
 
+/// Each missing folder is made for its owner alone, so that none is open to others even for a moment.
+std::error_code makeFolders(const fs::path& folder) {
+    int made = ::mkdir(folder.c_str(), S_IRWXU);
+    if (made != 0 && errno == ENOENT && folder.parent_path() != folder) {
+        if (const std::error_code error = makeFolders(folder.parent_path())) {
+            return error;
+        }
+        made = ::mkdir(folder.c_str(), S_IRWXU);
+    }
+    if (made != 0 && errno != EEXIST) {
+        return {errno, std::generic_category()};
+    }
+    std::error_code ignored;
+    return fs::is_directory(folder, ignored) ? std::error_code() : std::make_error_code(std::errc::not_a_directory);
+}
+
 std::error_code makePrivateFolder(const fs::path& folder) {
-    std::error_code error;
     if (fs::is_symlink(inspect(folder))) {
         return std::make_error_code(std::errc::not_a_directory);
     }
-    fs::create_directories(folder, error);
+    std::error_code error = makeFolders(folder);
     if (!error) {
         fs::permissions(folder, fs::perms::owner_all, error);
     }
@@ -62,7 +79,8 @@ std::expected<QString, CredentialStoreError> FileCredentialStore::prepareCredent
     if (const std::error_code error = makePrivateFolder(directory_)) {
         qCCritical(Log::security, "could not prepare the credential directory %s: %s", directory_.c_str(),
                    error.message().c_str());
-        return Failure(CredentialStoreError::WriteFailed{});
+        return Failure(CredentialStoreError::WriteFailed{QString::fromStdString(directory_),
+                                                         QString::fromStdString(error.message())});
     }
     QString path = QString::fromStdString(directory_);
     if (!excludeFromBackups_(path)) {

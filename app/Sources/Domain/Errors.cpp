@@ -41,10 +41,13 @@ QString AudioPipelineError::description() const {
 }
 
 QString CredentialStoreError::description() const {
-    return match([](NotFound) { return "No saved Spotify credentials."; },
-                 [](WriteFailed) { return "Could not save Spotify credentials securely."; },
-                 [](DeleteFailed) { return "Could not remove saved Spotify credentials."; },
-                 [](const InsecurePermissions&) { return "Saved credentials had unsafe file permissions."; });
+    return match(
+        [](NotFound) { return QString("No saved Spotify credentials."); },
+        [](const WriteFailed& error) {
+            return QString("Could not prepare %1 to keep the Spotify sign-in: %2.").arg(error.path, error.cause);
+        },
+        [](DeleteFailed) { return QString("Could not remove saved Spotify credentials."); },
+        [](const InsecurePermissions&) { return QString("Saved credentials had unsafe file permissions."); });
 }
 
 } // namespace larkmoor

@@ -109,7 +109,12 @@ struct AudioPipelineError : AudioPipelineErrorCases, AudioPipelineErrorCases::Ba
 
 struct CredentialStoreErrorCases {
     struct NotFound {};
-    struct WriteFailed {};
+    struct WriteFailed {
+        QString path;
+        /// In the system's words.
+        QString cause;
+        bool operator==(const WriteFailed&) const = default;
+    };
     struct DeleteFailed {};
     struct InsecurePermissions {
         QString path;

@@ -27,12 +27,15 @@ protected:
     const fs::path folder = home.filePath("data/credentials").toStdString();
     const fs::path elsewhere = home.filePath("documents").toStdString();
     FileCredentialStore store{home.filePath("data/credentials/"), [](const QString&) { return false; }};
+    const CredentialStoreError notAFolder =
+        CredentialStoreError::WriteFailed{home.filePath("data/credentials"), "Not a directory"};
 };
 
 TEST_F(FileCredentialStoreTest, TheFolderIsPrivateFromPreparationToSignOut) {
     EXPECT_TRUE(store.removeAll());
     EXPECT_EQ(store.prepareCredentialDirectory(), QString::fromStdString(folder));
     EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(folder.parent_path()), 0700);
     EXPECT_FALSE(store.hasStoredCredentials());
 
     const LogCapture log;
@@ -63,7 +66,7 @@ TEST_F(FileCredentialStoreTest, NothingIsChangedOrDeletedThroughALink) {
     EXPECT_TRUE(store.removeAll());
 
     fs::create_directory_symlink(elsewhere, folder);
-    EXPECT_EQ(store.prepareCredentialDirectory().error(), CredentialStoreError::WriteFailed{});
+    EXPECT_EQ(store.prepareCredentialDirectory().error(), notAFolder);
     EXPECT_TRUE(store.tightenPermissions());
     EXPECT_TRUE(store.removeAll());
     EXPECT_FALSE(fs::is_symlink(folder));
@@ -74,7 +77,7 @@ TEST_F(FileCredentialStoreTest, NothingIsChangedOrDeletedThroughALink) {
 
 TEST_F(FileCredentialStoreTest, AFileInTheFoldersPlaceIsAnError) {
     makeFile(folder, 0644);
-    EXPECT_EQ(store.prepareCredentialDirectory().error(), CredentialStoreError::WriteFailed{});
+    EXPECT_EQ(store.prepareCredentialDirectory().error(), notAFolder);
 }
 
 } // namespace
