@@ -204,3 +204,32 @@ def test_the_credentials_folder_is_private_from_the_moment_it_is_made(household)
     assert made and all(int(mode, 8) & 0o077 == 0 for mode in made), made
     assert household.credentials.stat().st_mode & 0o777 == 0o700
 
+
+# The fallback for a run directory with too long a path lies in /tmp, which a test must not change for others.
+PRIVATE_TMP = """mount --bind /tmp/.X11-unix /run/x11 && mount --bind "$SANDBOX" /run/sandbox &&
+mount -t tmpfs tmpfs /tmp && mkdir -p /tmp/.X11-unix "$SANDBOX" && mount --move /run/x11 /tmp/.X11-unix &&
+mount --move /run/sandbox "$SANDBOX" && eval "$SQUAT" && exec "$@\""""
+
+
+def test_a_run_directory_that_another_user_made_first_is_not_needed(household):
+    sandbox = household.sandbox
+    data = sandbox.folder("data/" + "long-" * 20)
+    for mountpoint in "x11", "sandbox":
+        (pathlib.Path("/run") / mountpoint).mkdir(exist_ok=True)
+    squat = f"mkdir -m 777 /tmp/larkmoor-{os.getuid()} && chown 65534 /tmp/larkmoor-{os.getuid()}"
+    app = household.launch(env={"XDG_RUNTIME_DIR": "", "XDG_DATA_HOME": str(data), "SANDBOX": str(sandbox.root),
+                                "SQUAT": squat},
+                           wrapper=("unshare", "--mount", "sh", "-c", PRIVATE_TMP, "sh"))
+    app.process.wait_for_log("waiting for the user to sign in")
+    app.open_popover()
+    app.click("Connect Spotify")
+    app.find("Spotify connected")
+
+
+def test_a_refused_run_directory_is_told(household):
+    household.skip_first_run()
+    (household.sandbox.runtime / "dev.larkmoor.bridge").mkdir()
+    (household.sandbox.runtime / "dev.larkmoor.bridge/run").write_text("mine")
+    app = household.launch()
+    app.open_popover()
+    app.find(re.compile("^Could not use .*/dev.larkmoor.bridge/run for the playback engine: Not a directory"))

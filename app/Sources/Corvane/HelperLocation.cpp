@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
@@ -69,6 +70,25 @@ std::expected<void, LocationError> claim(const QString& path) {
     return {};
 }
 
+HelperLocation at(const QString& binary, const QString& directory) {
+    return {binary, directory, directory + "/c.sock", directory + "/a.sock"};
+}
+
+/// Another user could make a folder of a name known in advance under /tmp before this process does, so the
+/// fallback is one with a new name, made once for the life of the process.
+std::expected<QString, LocationError> freshTemporaryDirectory() {
+    static std::optional<QString> made;
+    if (!made) {
+        const QString pattern = QString("/tmp/larkmoor-%1-XXXXXX").arg(::getuid());
+        QByteArray name = QFile::encodeName(pattern);
+        if (::mkdtemp(name.data()) == nullptr) {
+            return std::unexpected(LocationError::DirectoryRefused{pattern, errno});
+        }
+        made = QFile::decodeName(name);
+    }
+    return *made;
+}
+
 } // namespace
 
 QString LocationError::description() const {
@@ -91,18 +111,29 @@ std::optional<QString> HelperLocation::locateBinary(const QString& applicationDi
 std::expected<HelperLocation, LocationError> HelperLocation::prepare(const QString& binary,
                                                                      const std::optional<QString>& base) {
     const QString preferred = QDir(base.value_or(defaultBase())).absoluteFilePath("dev.larkmoor.bridge/run");
-    const QString fallback = QString("/tmp/larkmoor-%1").arg(::getuid());
+    // Claimed even when the sockets go elsewhere, so that it still keeps a second instance out.
+    if (const auto claimed = claim(preferred); !claimed) {
+        return std::unexpected(claimed.error());
+    }
     QStringList attempted;
-    for (const QString& directory : {preferred, fallback}) {
-        HelperLocation location{binary, directory, directory + "/c.sock", directory + "/a.sock"};
+    const auto accepts = [&](const QString& directory) {
+        const HelperLocation location = at(binary, directory);
         attempted.append(location.controlSocketPath);
         if (UnixSocket::checkPath(location.controlSocketPath) && UnixSocket::checkPath(location.audioSocketPath)) {
-            if (const auto claimed = claim(directory); !claimed) {
-                return std::unexpected(claimed.error());
-            }
-            return location;
+            return true;
         }
         qCCritical(Log::helperLifecycle, "run directory rejected: socket path would exceed sun_path");
+        return false;
+    };
+    if (accepts(preferred)) {
+        return at(binary, preferred);
+    }
+    const auto fallback = freshTemporaryDirectory();
+    if (!fallback) {
+        return std::unexpected(fallback.error());
+    }
+    if (accepts(*fallback)) {
+        return at(binary, *fallback);
     }
     return std::unexpected(LocationError::NoUsableRunDirectory{attempted});
 }

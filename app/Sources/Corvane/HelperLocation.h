@@ -45,7 +45,8 @@ struct HelperLocation {
 
     /// Makes a private run directory and claims it until this process ends, so that a second instance cannot take
     /// the sockets over. Calling it again is harmless; the application does so first thing, to learn of
-    /// `AlreadyRunning`. The directory goes under `base`, by default the user's runtime or else data folder.
+    /// `AlreadyRunning`. The directory goes under `base`, by default the user's runtime or else data folder; when
+    /// that leaves no room for the sockets' names, they go into a new private folder under /tmp instead.
     static std::expected<HelperLocation, LocationError> prepare(const QString& binary,
                                                                 const std::optional<QString>& base = std::nullopt);
 };

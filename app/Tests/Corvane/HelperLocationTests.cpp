@@ -71,6 +71,19 @@ TEST_F(HelperLocationTest, OnlyOneInstanceHoldsTheDirectory) {
     EXPECT_NE(::flock(otherInstance.get(), LOCK_EX | LOCK_NB), 0);
 }
 
+TEST_F(HelperLocationTest, TooLongAPathGivesAFreshPrivateDirectoryForTheWholeRun) {
+    const QString deep = folder.filePath(QString("long-").repeated(20));
+    const auto location = HelperLocation::prepare("corvane", deep);
+    ASSERT_TRUE(location);
+    const fs::path fresh = location->runDirectory.toStdString();
+    EXPECT_TRUE(fresh.string().starts_with("/tmp/larkmoor-" + std::to_string(::getuid()) + "-")) << fresh;
+    EXPECT_EQ(fs::symlink_status(fresh).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(HelperLocation::prepare("corvane", deep).value().controlSocketPath, location->controlSocketPath);
+    // The preferred directory is still claimed, which keeps a second instance out.
+    EXPECT_TRUE(fs::is_directory(deep.toStdString() + "/dev.larkmoor.bridge/run"));
+    fs::remove(fresh);
+}
+
 } // namespace
 
 } // namespace larkmoor
