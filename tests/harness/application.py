@@ -12,7 +12,7 @@ POPOVER, SETTINGS = "Larkmoor", "Larkmoor Settings"
 
 class Application:
     """A running `Larkmoor`. Controls are found by their accessible name: a whole text, or a compiled pattern.
-    A `wrapper` is a command that ends by running the program that follows it in its own process."""
+    A `wrapper` is a command put before the program, which must execute it in its own place, as `setpriv` does."""
 
     def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None, wrapper=()):
         self._sandbox, self._accessibility = sandbox, accessibility
