@@ -44,6 +44,22 @@ TEST_F(AppModelTest, StartingFinishesWithoutAnEngine) {
     EXPECT_THAT(log.lines(), testing::Contains("error: coordinator failed to start").Times(1));
 }
 
+TEST_F(AppModelTest, AStartThatFailsBeforeThereIsAnEngineIsToldUntilOneWorks) {
+    QFile blocking(folder.filePath("credentials"));
+    ASSERT_TRUE(blocking.open(QFile::WriteOnly));
+    await(model.bootstrap());
+    const QString told = "Could not prepare " + blocking.fileName() + " to keep the Spotify sign-in: Not a directory.";
+    EXPECT_EQ(model.popoverInputs().notices, QStringList{told});
+    EXPECT_EQ(model.settingsInputs().notices, QStringList{told});
+
+    ASSERT_TRUE(blocking.remove());
+    await(model.restartEngine());
+    EXPECT_EQ(model.popoverInputs().notices, QStringList());
+    engine.isMissing = true;
+    await(model.restartEngine());
+    EXPECT_EQ(model.popoverInputs().notices, QStringList()) << "the status line tells of a missing engine";
+}
+
 TEST_F(AppModelTest, RetryAsksAgainForTheOutputThatWasLost) {
     launch();
     model.retryRoute();
