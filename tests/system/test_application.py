@@ -199,9 +199,9 @@ def test_the_credentials_folder_is_private_from_the_moment_it_is_made(household)
                       wrapper=("sh", "-c", 'umask 022 && exec "$@"', "sh",
                                "strace", "-f", "-qq", "-e", "trace=mkdir,mkdirat", "-o", trace))
     app.process.wait_for_log("waiting for the user to sign in")
-    made = re.findall(rf'mkdir(?:at\(AT_FDCWD,)? ?\(?"{re.escape(str(household.credentials))}", (0\d+)\)',
-                      trace.read_text())
-    assert made and all(int(mode, 8) & 0o077 == 0 for mode in made), made
+    pattern = re.compile(rf'mkdir(?:at\(AT_FDCWD,)? ?\(?"{re.escape(str(household.credentials))}", (0\d+)\)')
+    made = wait_for(lambda: pattern.findall(trace.read_text()), "the folder to be made")
+    assert all(int(mode, 8) & 0o077 == 0 for mode in made), made
     assert household.credentials.stat().st_mode & 0o777 == 0o700
 
 
