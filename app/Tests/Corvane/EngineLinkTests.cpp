@@ -155,7 +155,11 @@ TEST(RunDirectory, IsUnderTheRuntimeFolderUnlessTheSocketPathsWouldNotFit) {
     const QByteArray longest = "/tmp/" + QByteArray(67, 'x');
     EXPECT_EQ(prepareUnder(longest), QString(longest + "/dev.larkmoor.bridge/run/c.sock"));
     EXPECT_EQ(prepareUnder(longest).size(), 103);
-    EXPECT_EQ(prepareUnder(longest + 'x'), QString("/tmp/larkmoor-%1/c.sock").arg(::getuid()));
+    // Too long: a fresh folder that no other user can have made first, the same one for the whole run.
+    const QString fallback = prepareUnder(longest + 'x');
+    EXPECT_THAT(fallback.toStdString(),
+                testing::MatchesRegex(QString("/tmp/larkmoor-%1-[A-Za-z0-9]{6}/c.sock").arg(::getuid()).toStdString()));
+    EXPECT_EQ(prepareUnder(longest + 'x'), fallback);
 }
 
 } // namespace
