@@ -118,6 +118,28 @@ TEST_F(SettingsStoreTest, ADamagedFileGivesTheDefaultsAndIsKept) {
     expectDefaults();
     EXPECT_EQ(savedAtQuit().toStdString(), R"({"settings.schemaVersion":1})");
     EXPECT_EQ(contentsOf(path + ".damaged"), cutShort);
+
+    // A file damaged again later is kept beside the first, which stays as it was.
+    launchWith("[]");
+    launchWith("not JSON");
+    EXPECT_EQ(contentsOf(path + ".damaged"), cutShort);
+    EXPECT_EQ(contentsOf(path + ".damaged-2"), "[]");
+    EXPECT_EQ(contentsOf(path + ".damaged-3"), "not JSON");
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
+    QDir().mkpath(QFileInfo(path).path());
+    for (int number = 1; number <= 100; ++number) {
+        QFile aside(path + ".damaged" + (number == 1 ? QString() : QString("-%1").arg(number)));
+        ASSERT_TRUE(aside.open(QFile::WriteOnly));
+    }
+    const LogCapture log;
+    launchWith("not JSON");
+    store->setLaunchAtLogin(true);
+    EXPECT_TRUE(store->launchAtLogin());
+    quit();
+    EXPECT_EQ(contentsOf(path), "not JSON");
+    EXPECT_FALSE(QFileInfo::exists(path + ".damaged-101"));
 }
 
 TEST_F(SettingsStoreTest, ChoicesThatCannotBeSavedLastUntilQuittingAndTheLogSaysSo) {

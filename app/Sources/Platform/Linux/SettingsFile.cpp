@@ -16,6 +16,21 @@ namespace {
 
 constexpr QLatin1StringView dataMember("base64");
 
+constexpr int mostDamagedKept = 100;
+
+/// Moves an unreadable file to the first free name of settings.json.damaged, .damaged-2 and so on, so that one
+/// damaged before is kept too. Returns where the file now is.
+QString moveAside(QFile& file, const QString& path) {
+    for (int number = 1; number <= mostDamagedKept; ++number) {
+        const QString aside = path + ".damaged" + (number == 1 ? QString() : QString("-%1").arg(number));
+        // Qt's rename never replaces a file that is there.
+        if (!QFileInfo::exists(aside) && file.rename(aside)) {
+            return aside;
+        }
+    }
+    return path;
+}
+
 struct Loaded {
     QJsonObject values;
     std::optional<StorageTrouble::Problem> trouble;
@@ -43,9 +58,7 @@ Loaded load(const QString& path) {
         cause = file.errorString();
     }
     qCCritical(Log::appLifecycle, "the settings file is unreadable; starting from the defaults");
-    QFile::remove(path + ".damaged");
-    const bool isMoved = file.rename(path + ".damaged");
-    return {{}, StorageTrouble::Problem{cause, isMoved ? path + ".damaged" : path}};
+    return {{}, StorageTrouble::Problem{cause, moveAside(file, path)}};
 }
 
 /// Qt's commit() goes on after a flush or a sync that failed, and would then put a cut file in place of the whole one.
@@ -65,9 +78,10 @@ std::optional<QString> failureToSave(const QString& path, const std::string& tex
     return std::nullopt;
 }
 
-/// The file is left as it was when this fails.
-std::optional<StorageTrouble::Problem> write(const QString& path, const std::string& text) {
-    const std::optional<QString> cause = failureToSave(path, text);
+/// The file is left as it was when this fails, and never written over while it holds what could not be read.
+std::optional<StorageTrouble::Problem> write(const QString& path, const std::string& text, bool isKeptInPlace) {
+    const std::optional<QString> cause =
+        isKeptInPlace ? QString("what cannot be read is still in its place") : failureToSave(path, text);
     if (!cause) {
         return std::nullopt;
     }
@@ -91,6 +105,7 @@ QJsonValue toJson(const UserDefaults::Value& value) {
 SettingsFile::SettingsFile(QString path) : path_(std::move(path)) {
     Loaded loaded = load(path_);
     values_ = std::move(loaded.values);
+    isKeptInPlace_ = loaded.trouble && loaded.trouble->keptAt == path_;
     trouble_.send({.reading = std::move(loaded.trouble), .saving = std::nullopt});
     writer_ = std::jthread([this] { writeUntilClosed(); });
 }
@@ -146,7 +161,8 @@ void SettingsFile::writeUntilClosed() {
         if (!text) {
             return;
         }
-        if (auto trouble = write(path_, *text); trouble != lastTrouble) {
+        auto trouble = write(path_, *text, isKeptInPlace_);
+        if (trouble != lastTrouble) {
             lastTrouble = trouble;
             mailbox_.post([this, trouble = std::move(trouble)] {
                 trouble_.send({.reading = trouble_.current().reading, .saving = trouble});

@@ -42,6 +42,8 @@ private:
     std::condition_variable changed_;
     std::optional<std::string> unwritten_;
     bool isClosing_ = false;
+    /// An unreadable file that could not be moved aside, which a save would replace.
+    bool isKeptInPlace_ = false;
     /// Tells the event loop how the writes went.
     Mailbox mailbox_;
     std::jthread writer_;
