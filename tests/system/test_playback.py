@@ -157,6 +157,36 @@ def test_an_unavailable_track_does_not_cut_off_the_end_of_the_one_before(spotify
     listener.control.expect("player.track_changed", track_id=last.uri, reset_before_decode=True)
 
 
+def pushed_image_address(spotify):
+    # Any client of the account may push the template of every cover's address.
+    spotify.connect.push("spotify:user:attributes:update",
+                         {1: [{1: "image-url", 2: "https://" + "i" * 300_000 + "/{file_id}"}]})
+    return spotify.catalogue.add(seconds=0.5)
+
+
+LONG_TEXTS = {
+    "title": lambda spotify: spotify.catalogue.add("t" * 300_000, seconds=0.5),
+    "album": lambda spotify: spotify.catalogue.add(album="a" * 300_000, seconds=0.5),
+    "artists": lambda spotify: spotify.catalogue.add(artists=[f"Artist {n}" for n in range(25_000)], seconds=0.5),
+    "pushed image address": pushed_image_address,
+}
+
+
+@pytest.mark.parametrize("make", LONG_TEXTS.values(), ids=list(LONG_TEXTS))
+def test_texts_too_long_for_a_frame_are_shortened_and_the_engine_plays_on(spotify, listener, make):
+    long, following = make(spotify), spotify.catalogue.add(seconds=0.5)
+    start(spotify, long, following)
+    assert_plays(listener, numpy.concatenate([long.pcm(), following.pcm()]))
+
+    shown = listener.control.expect("player.track_changed", track_id=long.uri)
+    assert shown["title"] and long.name.startswith(shown["title"])
+    assert shown["album"] and long.album.startswith(shown["album"])
+    assert shown["artists"] and shown["artists"] == list(long.artists[:len(shown["artists"])])
+    listener.control.expect("player.track_changed", track_id=following.uri)
+    listener.control.socket.settimeout(1)
+    assert listener.control.command("check_connection")["type"] == "engine.ack"
+
+
 def damaged(content):
     middle = len(content) // 2
     return content[:middle] + bytes(10_000) + content[middle + 10_000:]

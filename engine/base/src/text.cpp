@@ -65,6 +65,19 @@ bool is_utf8(std::string_view text) {
     return true;
 }
 
+std::string_view leading_text(std::string_view text, std::size_t characters, std::size_t bytes) {
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < text.size() && at <= bytes; ++at) {
+        if ((text[at] & 0xc0) != 0x80) {
+            end = at;
+            if (characters-- == 0) {
+                return text.substr(0, end);
+            }
+        }
+    }
+    return text.size() <= bytes ? text : text.substr(0, end);
+}
+
 std::string format_duration(std::chrono::nanoseconds duration) {
     constexpr std::array<std::pair<double, std::string_view>, 3> units{{{1e9, "s"}, {1e6, "ms"}, {1e3, "µs"}}};
     const auto count = static_cast<double>(duration.count());

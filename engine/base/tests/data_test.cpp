@@ -59,6 +59,21 @@ TEST(Text, KnowsUtf8AndWritesCompactDurations) {
               "30s2.5s500ms0ns");
 }
 
+TEST(Text, ShortensWithoutSplittingACharacter) {
+    const struct {
+        std::string_view text;
+        std::size_t characters;
+        std::size_t bytes;
+        std::string_view kept;
+    } cases[] = {
+        {"aé€😀", 10, 100, "aé€😀"}, {"aé€😀", 3, 100, "aé€"}, {"aé€😀", 0, 100, ""},      {"aé€😀", 10, 9, "aé€"},
+        {"aé€😀", 10, 5, "aé"},      {"aé€😀", 10, 2, "a"},    {"\x80\x80\x80", 1, 2, ""}, {"ab", 2, 2, "ab"},
+    };
+    for (const auto& [text, characters, bytes, kept] : cases) {
+        EXPECT_EQ(leading_text(text, characters, bytes), kept) << text << " " << characters << " " << bytes;
+    }
+}
+
 TEST(Crypto, CounterModeCanStartAnywhereInTheStream) {
     // The second block of NIST SP 800-38A, F.5.1: its counter carries into the next byte.
     const auto block = [](std::string_view hex) { return *ByteReader(*from_hex(hex)).array<16>(); };

@@ -1,5 +1,7 @@
 #include "ipc/command.h"
 
+#include "base/text.h"
+
 namespace corvane::ipc {
 namespace {
 
@@ -17,14 +19,8 @@ bool is_host(const std::optional<std::string>& text) {
 }
 
 std::string receiver_name(const Envelope& envelope) {
-    auto name = envelope.field<std::string>("name").value_or("AirPlay");
-    std::size_t characters = 0;
-    const auto excess = std::ranges::find_if(name, [&](char byte) {
-        const bool starts_character = (byte & 0xc0) != 0x80;
-        return starts_character && ++characters > max_name_characters;
-    });
-    name.erase(excess, name.end());
-    return name;
+    return std::string(
+        base::leading_text(envelope.field<std::string>("name").value_or("AirPlay"), max_name_characters));
 }
 
 std::optional<std::vector<std::string>> member_hosts(const Envelope& envelope) {

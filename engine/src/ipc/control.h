@@ -23,7 +23,8 @@ public:
     /// The envelope of the next command. Cancelling loses nothing.
     base::Task<base::Result<Envelope, ControlReadError>> read_command();
 
-    /// Writes one frame. The error's kind is `Aborted` when the client has gone.
+    /// Writes one frame. The error's kind is `Aborted` when the client has gone, and `FailedPrecondition`
+    /// when the event does not fit a frame, in which case nothing was written.
     base::Task<base::Result<>> send_event(const Envelope& event);
 
 private:

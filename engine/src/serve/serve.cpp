@@ -240,6 +240,11 @@ private:
             logger.info("control client disconnected");
             co_return Next::NextClient;
         }
+        if (!sent && sent.error().kind == base::ErrorKind::FailedPrecondition) {
+            // Nothing was written, so the connection is still sound.
+            logger.warn("dropped {} that cannot be sent: {}", message.type, sent.error().message);
+            co_return Next::SameClient;
+        }
         CO_TRY(sent);
         co_return Next::SameClient;
     }

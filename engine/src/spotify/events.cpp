@@ -1,10 +1,12 @@
 #include "spotify/events.h"
 
 #include "base/overloaded.h"
+#include "base/text.h"
 #include "castora_playback/mixer.h"
 #include "ipc/event.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace corvane::spotify {
 namespace {
@@ -21,25 +23,49 @@ bool is(const PlayerEvent& player_event) {
     return (std::holds_alternative<Kinds>(player_event) || ...);
 }
 
+// The service and the account's other clients choose these texts. Real ones are far shorter; the
+// bounds keep the largest event inside one frame even when JSON escapes every byte in six.
+constexpr std::size_t max_name_characters = 1000;
+constexpr std::size_t max_name_bytes = 4000;
+constexpr std::size_t max_artist_characters = 200;
+constexpr std::size_t max_artist_bytes = 800;
+constexpr std::size_t max_artists = 32;
+constexpr std::size_t max_url_bytes = 2048;
+
+Json name(std::string_view text) {
+    return base::leading_text(text, max_name_characters, max_name_bytes);
+}
+
+Json artists(const std::vector<std::string>& names) {
+    Json list = Json::array();
+    for (const auto& each : names | std::views::take(max_artists)) {
+        list.push_back(base::leading_text(each, max_artist_characters, max_artist_bytes));
+    }
+    return list;
+}
+
 Json artwork_url(const std::vector<CoverImage>& covers) {
     // From the back, so that the later of two equals wins.
     const auto largest = std::ranges::max_element(
         covers.rbegin(), covers.rend(), {}, [](const auto& cover) { return std::int64_t{cover.width} * cover.height; });
-    return largest != covers.rend() && largest->url.starts_with("https://") ? Json(largest->url) : Json();
+    // A shortened address would lead elsewhere.
+    return largest != covers.rend() && largest->url.starts_with("https://") && largest->url.size() <= max_url_bytes
+               ? Json(largest->url)
+               : Json();
 }
 
 ipc::Envelope track_changed(const AudioItem& item, bool continuous, bool reset_before_decode) {
     Json payload{
         {"artwork_url", artwork_url(item.covers)},    {"continuous", continuous}, {"duration_ms", item.duration_ms},
-        {"reset_before_decode", reset_before_decode}, {"title", item.name},       {"track_id", item.track_id.to_uri()},
+        {"reset_before_decode", reset_before_decode}, {"title", name(item.name)}, {"track_id", item.track_id.to_uri()},
     };
     std::visit(base::Overloaded{[&](const castora_metadata::TrackFields& track) {
-                                    payload["album"] = track.album;
-                                    payload["artists"] = track.artists;
+                                    payload["album"] = name(track.album);
+                                    payload["artists"] = artists(track.artists);
                                 },
                                 [&](const castora_metadata::EpisodeFields& episode) {
                                     payload["album"] = nullptr;
-                                    payload["artists"] = Json::array({episode.show_name});
+                                    payload["artists"] = artists({episode.show_name});
                                 }},
                item.unique_fields);
     return Event::of("player.track_changed", std::move(payload));

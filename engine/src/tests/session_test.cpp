@@ -62,6 +62,25 @@ TEST(Translator, ShowsOnlyTheLargestCoverAndOnlyOverTls) {
     EXPECT_EQ(artwork({}), std::nullopt);
 }
 
+TEST(Translator, ShortensTextsFromOutsideSoThatTheEventFitsOneFrame) {
+    // JSON writes each of these bytes in six.
+    const std::string escaped(300'000, '\x01');
+    auto item = loaded({{"https://" + escaped, 640, 640}});
+    item.audio_item.name = escaped;
+    item.audio_item.unique_fields = castora_metadata::TrackFields{{100, std::string(10'000, '\x01')}, escaped};
+    const auto envelope = translate_event(item, false, false).value();
+    EXPECT_TRUE(ipc::encode_frame(envelope));
+    EXPECT_FALSE(envelope.field<std::string>("title").value().empty());
+    EXPECT_FALSE(envelope.payload["artists"].empty());
+    EXPECT_EQ(envelope.field<std::string>("artwork_url"), std::nullopt);
+
+    item.audio_item.name = "Ärger über Öl, " + std::string(2'000, 'x');
+    item.audio_item.unique_fields = castora_metadata::EpisodeFields{"€" + std::string(1'000, 'y')};
+    const auto shortened = translate_event(item, false, false).value();
+    EXPECT_EQ(shortened.field<std::string>("title"), item.audio_item.name.substr(0, 1'003));
+    EXPECT_EQ(shortened.payload["artists"], base::Json::array({"€" + std::string(199, 'y')}));
+}
+
 TEST(Translator, GivesTheApplicationOnlyWhatItActsOn) {
     for (const PlayerEvent& silent : std::initializer_list<PlayerEvent>{
              event::RequestIdAssigned{}, event::Loading{}, event::PreloadDue{}, event::EndOfTrack{},

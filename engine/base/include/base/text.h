@@ -20,6 +20,10 @@ std::vector<std::string_view> split(std::string_view text, char separator);
 std::string to_lower(std::string_view text);
 bool equals_ignoring_case(std::string_view left, std::string_view right);
 bool is_utf8(std::string_view text);
+/// The longest start of the text with at most that many characters and bytes. It never splits a
+/// UTF-8 character, so valid text stays valid.
+std::string_view leading_text(std::string_view text, std::size_t characters,
+                              std::size_t bytes = std::string_view::npos);
 
 /// In the largest of s, ms, µs and ns that keeps an integer part: "30s", "2.5s", "500ms", "0ns".
 std::string format_duration(std::chrono::nanoseconds duration);
