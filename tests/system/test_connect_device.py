@@ -73,6 +73,18 @@ def held(spotify, pattern, answer):
     return release
 
 
+ODD_COUNTRIES = {"space": "S E", "line break": "SE\n", "hash": "S#E", "parameter": "SE&product=1"}
+
+
+@pytest.mark.parametrize("country", ODD_COUNTRIES.values(), ids=list(ODD_COUNTRIES))
+def test_the_country_reaches_the_service_as_the_access_point_named_it(sandbox, spotify, country):
+    spotify.country = country
+    spotify.accounts.store_credentials(sandbox.folder("cache"))
+    Engine(sandbox).connect().expect("spotify.registered")
+    spotify.connect.listed()
+    assert country in {dict(request.query).get("country") for request in spotify.web_api.server.requests}
+
+
 def test_is_listed_on_every_connection_and_refuses_commands_until_it_is_picked(spotify, app, phone):
     assert phone.state(name="Kitchen", volume=32767, active=False, reason=ANNOUNCED, track=None)
     assert not phone.command("resume")

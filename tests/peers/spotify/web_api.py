@@ -44,7 +44,9 @@ class WebApi:
     def _check_query(self, request, market, own_keys):
         wanted = [f"{key}=[^&]*" for key in own_keys]
         if market:
-            # The country is empty until the access point has named it.
-            wanted += ["product=0", f"country=({self._service.country})?", r"salt=\d{1,10}"]
+            wanted += ["product=0", "country=[^&]*", r"salt=\d{1,10}"]
         pattern = r"\?" + "&".join(wanted) if wanted else ""
         expect(re.fullmatch(pattern, request.target.removeprefix(request.path)), f"query of {request.target}")
+        if market:
+            # The country is empty until the access point has named it, and then it is what it named.
+            expect(dict(request.query)["country"] in ("", self._service.country), f"country of {request.target}")
