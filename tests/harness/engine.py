@@ -123,15 +123,16 @@ class AudioClient(_Client):
 class Engine:
     """`corvane serve`. With `session` it has an audio socket and a cache folder, and so talks to Spotify."""
 
-    def __init__(self, sandbox, *arguments, session=True, env=None):
+    def __init__(self, sandbox, *arguments, session=True, env=None, launcher=()):
+        """`launcher` is a command that runs the engine, such as prlimit with its limits."""
         self._sandbox = sandbox
         self.control_path = sandbox.runtime / "control.sock"
         self.audio_path = sandbox.runtime / "audio.sock"
         self.cache = sandbox.folder("cache")
         if session:
             arguments += ("--audio-socket", self.audio_path, "--cache-dir", self.cache)
-        self.process = sandbox.start(CORVANE, "serve", "--control-socket", self.control_path, *arguments,
-                                     env={"CORVANE_LOG": "debug", **(env or {})})
+        self.process = sandbox.start(*launcher, CORVANE, "serve", "--control-socket", self.control_path, *arguments,
+                                     name=CORVANE.name, env={"CORVANE_LOG": "debug", **(env or {})})
 
     def connect(self):
         return self._keep(ControlClient(self.control_path))

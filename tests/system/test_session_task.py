@@ -1,5 +1,7 @@
 """The session task of the real engine: signing in and out, refusals and retries."""
 
+import os
+import re
 import stat
 
 import numpy
@@ -7,6 +9,7 @@ import pytest
 
 from harness import wait_for
 from harness.engine import Engine
+from harness.sandbox import BUILD
 from peers.spotify.access_point import Fault, Refusal
 from peers.spotify.protobuf import encode
 
@@ -131,3 +134,38 @@ def test_bad_service_settings_are_one_clear_error(sandbox, spotify):
     engine = Engine(sandbox)
     assert engine.process.wait(20) == 1
     assert "login6_host" in engine.process.log
+
+
+# So that an engine which reads without a bound fails at once. Sanitizers reserve far more address space
+# than that for their own bookkeeping.
+WITHIN_A_GIBIBYTE = () if "san" in BUILD.name else ("prlimit", f"--as={1 << 30}")
+
+
+def sparse_file(path):
+    with path.open("wb") as file:
+        file.truncate(3 << 30)
+
+
+UNREADABLE = {"link to /dev/zero": lambda path: path.symlink_to("/dev/zero"), "3 GB file": sparse_file,
+              "FIFO": os.mkfifo}
+
+
+@pytest.mark.parametrize("make", UNREADABLE.values(), ids=list(UNREADABLE))
+@pytest.mark.parametrize("place", ["settings", "ca_file", "credentials"])
+def test_a_file_too_large_to_read_or_that_never_ends_is_refused_by_name(sandbox, spotify, place, make):
+    cache = sandbox.folder("cache")
+    spotify.accounts.store_credentials(cache)
+    path = {"settings": sandbox.root / "service.json", "ca_file": sandbox.root / "ca.pem",
+            "credentials": cache / "credentials.json"}[place]
+    path.unlink(missing_ok=True)
+    make(path)
+    if place == "ca_file":
+        spotify.write_settings(ca_file=str(path))
+    engine = Engine(sandbox, env={"CORVANE_SERVICE_CONFIG": str(path)} if place == "settings" else {},
+                    launcher=WITHIN_A_GIBIBYTE)
+
+    if place == "credentials":
+        engine.connect().expect("spotify.sign_in_required")
+    else:
+        assert engine.process.wait(20) == 1
+    assert re.search(f"{re.escape(str(path))} (is not a regular file|is larger than [0-9]+ bytes)", engine.process.log)

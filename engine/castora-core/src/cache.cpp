@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 constexpr base::Logger logger{"castora_core::cache"};
 constexpr std::string_view credentials_name = "credentials.json";
+// Real credentials take a few hundred bytes.
+constexpr std::size_t max_credentials_bytes = 64 * 1024;
 
 Result<> create_folder(const fs::path& folder) {
     std::error_code error;
@@ -26,7 +28,7 @@ Result<fs::path> configured(std::optional<fs::path> path) {
 }
 
 Result<Credentials> read_credentials(const fs::path& path) {
-    return Credentials::from_json(TRY(read_file(path)));
+    return Credentials::from_json(TRY(read_file(path, max_credentials_bytes)));
 }
 
 } // namespace

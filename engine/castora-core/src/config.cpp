@@ -12,6 +12,9 @@ namespace castora_core {
 namespace {
 
 constexpr const char* settings_variable = "CORVANE_SERVICE_CONFIG";
+// Far above what either holds: a few settings, and a system's whole store of certificates.
+constexpr std::size_t max_settings_bytes = 64 * 1024;
+constexpr std::size_t max_certificates_bytes = 4 * 1024 * 1024;
 
 struct HostSetting {
     std::string_view key;
@@ -58,9 +61,10 @@ Result<> apply_setting(SessionConfig& config, std::string_view key, const base::
         TRY(require(is_hex(text, 32), key, "32 hexadecimal digits"));
         config.client_id = text;
     } else if (key == "ca_file") {
-        const auto certificates = read_file(text);
+        const auto certificates = read_file(text, max_certificates_bytes);
+        const auto why = certificates ? std::string() : fmt::format(" ({})", certificates.error().message);
         TRY(require(certificates && certificates->contains("-----BEGIN CERTIFICATE-----"), key,
-                    "the path of a readable file of PEM certificates"));
+                    "the path of a readable file of PEM certificates" + why));
         config.service.ca_file = text;
     } else if (key == "server_key_modulus") {
         TRY(require(is_hex(text, 512) && text.front() >= '8', key, "a 2048-bit number in 512 hexadecimal digits"));
@@ -72,7 +76,7 @@ Result<> apply_setting(SessionConfig& config, std::string_view key, const base::
 }
 
 Result<> apply_settings_file(SessionConfig& config, const std::filesystem::path& path) {
-    const auto settings = TRY(base::parse_json(TRY(read_file(path))));
+    const auto settings = TRY(base::parse_json(TRY(read_file(path, max_settings_bytes))));
     if (!settings.is_object()) {
         return fail(Error::invalid_argument("expected a JSON object"));
     }

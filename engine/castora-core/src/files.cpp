@@ -1,6 +1,8 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 
 namespace castora_core {
 namespace {
@@ -33,14 +35,31 @@ Result<std::uint64_t> fill(const base::Descriptor& file, const Cache::Reader& co
 
 } // namespace
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    const base::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
+    const base::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file) {
         return fail(Error::from_errno());
     }
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0) {
+        return fail(Error::from_errno());
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return fail(Error::invalid_argument(fmt::format("{} is not a regular file", path.string())));
+    }
+    const auto too_large = [&] {
+        return Error::resource_exhausted(fmt::format("{} is larger than {} bytes", path.string(), limit));
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+        return fail(too_large());
+    }
+    // The file may grow while it is read.
     std::string text;
     std::array<char, chunk_size> chunk;
     while (const auto count = TRY(transferred([&] { return ::read(file.get(), chunk.data(), chunk.size()); }))) {
+        if (count > limit - text.size()) {
+            return fail(too_large());
+        }
         text.append(chunk.data(), count);
     }
     return text;

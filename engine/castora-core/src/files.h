@@ -4,7 +4,9 @@
 
 namespace castora_core {
 
-Result<std::string> read_file(const std::filesystem::path& path);
+/// The whole of a regular file of at most `limit` bytes. Anything else, such as a device or a FIFO, is
+/// refused at once, without waiting for a writer.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
 
 /// Whether a file must survive a power failure, which costs a wait for the disk.
 enum class Durability { Cached, Synced };

@@ -37,6 +37,21 @@ TEST(Credentials, ReadsEverySpellingAndNamesWhatIsWrong) {
     EXPECT_EQ(Credentials::with_access_token("t").to_json(), R"({"username":null,"auth_type":3,"auth_data":"dA=="})");
 }
 
+TEST(ReadFile, TakesOnlyARegularFileWithinItsBound) {
+    const base::TemporaryFolder temporary;
+    const auto file = temporary.path() / "file";
+    std::ofstream(file) << "1234";
+    EXPECT_EQ(read_file(file, 4), "1234");
+    EXPECT_THAT(read_file(file, 3).error().message, HasSubstr("is larger than 3 bytes"));
+
+    const auto fifo = temporary.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero"), temporary.path()}) {
+        EXPECT_THAT(read_file(path, 4).error().message, HasSubstr("is not a regular file")) << path;
+    }
+    EXPECT_EQ(read_file(temporary.path() / "missing", 4).error().kind, ErrorKind::NotFound);
+}
+
 struct CacheTest : testing::Test {
     base::LogCapture log;
     base::TemporaryFolder temporary;
@@ -63,7 +78,7 @@ TEST_F(CacheTest, KeepsCredentialsPrivateAndWholeWhenAWriteFails) {
     cache.save_volume(65535);
     cache.save_volume(0);
     EXPECT_EQ(fs::status(folder / "credentials.json").permissions(), fs::perms(0600));
-    EXPECT_EQ(read_file(folder / "volume"), "0");
+    EXPECT_EQ(read_file(folder / "volume", 1), "0");
 
     // As on a disk that fills up after ten bytes.
     std::ignore = std::signal(SIGXFSZ, SIG_IGN);
