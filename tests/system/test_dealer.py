@@ -52,6 +52,13 @@ def test_each_command_reaches_the_handler_and_is_answered_once(web, dealer):
     assert dealer.server_names == ["localhost"]
 
 
+def test_the_token_reaches_the_dealer_as_the_service_gave_it(web, dealer, spotify):
+    spotify.login5.token_prefix = "access-secret&access_token=other#+ %/"
+    assert web.call("dealer_start")
+    assert dealer.connection().token == spotify.login5.granted[-1]
+    assert spotify.login5.granted[-1].startswith(spotify.login5.token_prefix)
+
+
 def test_malformed_deep_and_oversized_messages_leave_the_dealer_working(web, dealer):
     web.call("dealer_start")
     connection = dealer.connection()

@@ -69,6 +69,8 @@ class Login5:
     def __init__(self, service):
         self.granted = []
         self.expires_in = 3600
+        # The service's tokens are its own to shape: a test may give them characters that a URL must escape.
+        self.token_prefix = "access-secret-"
         self._service = service
         self._prefixes = {}
         self.server = service.https("login5")
@@ -98,6 +100,6 @@ class Login5:
         solution = login.message(3).messages(1)[-1].message(1)
         _expect_hash_cash(login.bytes(2), prefix, solution.bytes(1))
         expect(2 in solution and 0 <= solution.message(2).integer(2) < 10**9, "no time for the solution")
-        token = f"access-secret-{os.urandom(8).hex()}"
+        token = f"{self.token_prefix}{os.urandom(8).hex()}"
         self.granted.append(token)
         return encode({1: {1: service.username, 2: token, 4: self.expires_in}})

@@ -6,6 +6,7 @@
 #include "castora_core/login5.h"
 #include "castora_core/session.h"
 #include "dealer/dealer.h"
+#include "http/url.h"
 
 namespace castora_core::dealer {
 namespace {
@@ -22,8 +23,10 @@ auto builder_not_available() {
 Task<Result<Address>> get_url(Session session) {
     const auto [host, port] = CO_TRY(co_await session.apresolver().resolve(Endpoint::Dealer));
     const auto token = CO_TRY(co_await session.login5().auth_token());
-    co_return Address{.url = fmt::format("wss://{}:{}/?access_token={}", host, port, token.access_token),
-                      .ca_file = session.config().service.ca_file};
+    // The token is the service's text, escaped so that it is one query value whatever it holds.
+    co_return Address{
+        .url = fmt::format("wss://{}:{}/?access_token={}", host, port, http::percent_encoded(token.access_token)),
+        .ca_file = session.config().service.ca_file};
 }
 
 } // namespace
