@@ -1,6 +1,7 @@
 #include "IPCClient/ControlChannel.h"
 
 #include "Diagnostics/Log.h"
+#include "Domain/Text.h"
 #include "IPCProtocol/ControlDecoder.h"
 
 #include <QSocketNotifier>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr std::size_t readSize = 16'384;
 constexpr qsizetype mostUnwrittenBytes = 4 * ControlProtocol::maxFrameBytes;
+// An engine may name types without end, and make each as long as a frame.
+constexpr std::size_t mostUnknownTypes = 32;
+constexpr int loggedTypeLength = 64;
 
 } // namespace
 
@@ -150,8 +154,17 @@ void ControlChannel::handleFrame(const QByteArray& frame) {
     const auto* unknown = event->as<ControlEvent::Unknown>();
     if (!unknown) {
         events_.send(*event);
-    } else if (loggedUnknownTypes_.insert(unknown->type).second) {
-        qCInfo(Log::controlIPC, "ignoring unknown message type %s", qUtf8Printable(unknown->type));
+        return;
+    }
+    if (loggedUnknownTypes_.size() >= mostUnknownTypes) {
+        return;
+    }
+    const QString type = leadingCharacters(unknown->type, loggedTypeLength);
+    if (loggedUnknownTypes_.insert(type).second) {
+        qCInfo(Log::controlIPC, "ignoring unknown message type %s", qUtf8Printable(type));
+        if (loggedUnknownTypes_.size() == mostUnknownTypes) {
+            qCInfo(Log::controlIPC, "further unknown message types are ignored without a word");
+        }
     }
 }
 

@@ -85,6 +85,7 @@ private:
     FrameDecoder decoder_;
     QByteArray unwritten_;
     std::uint64_t nextRequestID_ = 1;
+    /// The first few, cut short.
     std::set<QString> loggedUnknownTypes_;
 };
 

@@ -57,6 +57,20 @@ TEST_F(ControlChannelTest, ABadPayloadOrAnUnknownTypeCostsOnlyThatMessage) {
                                                    "error: discarding a malformed control message payload"));
 }
 
+TEST_F(ControlChannelTest, OnlyTheFirstUnknownTypesAreKeptAndOnlyInPart) {
+    connect();
+    for (int number = 0; number < 40; ++number) {
+        const QByteArray type = QByteArray::number(number).rightJustified(2, '0') + QByteArray(1'000, 'x');
+        engine.write(ScriptedPeer::message(R"({"v": 1, "type": ")" + type + R"("})"));
+    }
+    engine.write(playing);
+    EXPECT_THAT(events.take(), ElementsAre(playingEvent));
+    const QStringList lines = log.lines().filter("unknown message type");
+    ASSERT_EQ(lines.size(), 33);
+    EXPECT_EQ(lines[31], "info: ignoring unknown message type 31" + QString(62, 'x'));
+    EXPECT_EQ(lines[32], "info: further unknown message types are ignored without a word");
+}
+
 TEST_F(ControlChannelTest, ABrokenStreamOrAnotherVersionEndsTheConnection) {
     const ControlEvent wrongVersion = ControlEvent::EngineFailed{CorvaneError::ProtocolVersionUnsupported{2, 1}};
     const std::tuple<QByteArray, QString, std::vector<ControlEvent>> table[] = {
