@@ -1,5 +1,7 @@
 """The real application with an engine that misbehaves: it always ends up with one that works."""
 
+import re
+
 import pytest
 
 from peers.stand_in_engine import StandInEngines
@@ -21,6 +23,19 @@ def launch(household, engines, env=None, **greeting):
     connection.greet(**greeting)
     app.open_popover()
     return app, connection
+
+
+def test_the_loss_of_an_output_that_nobody_chose_changes_nothing(household, engines):
+    app, connection = launch(household, engines, active=False)
+    app.find("Output: none selected. Choose an output.")
+    connection.send("output.failed", {"kind": "airplay", "name": "Kitchen", "cause": "unreachable",
+                                      "reason": "unreachable"})
+    connection.send("output.failed", {"kind": "airplay", "cause": "unreachable", "reason": "stream_ended"})
+    # Events are taken in order, so once this shows the others have been too.
+    connection.send("player.track_changed", {"track_id": "t", "title": "Curlew", "artists": ["The Larks"]})
+    app.find("Curlew, The Larks")
+    app.find("Output: none selected. Choose an output.")
+    assert not app.shown(re.compile("Kitchen|AirPlay|Standby")), app.elements()
 
 
 def test_unknown_types_cost_neither_memory_nor_log(household, engines):

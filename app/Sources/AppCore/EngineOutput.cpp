@@ -38,11 +38,18 @@ void EngineOutput::confirmed(const CorvaneEvent::OutputActive& event) {
 }
 
 EngineOutput::Loss EngineOutput::lost(const CorvaneEvent::OutputLost& event) {
-    // Only the answer to a request names a receiver. A stream that ends while being left is no loss either.
+    // Only the answer to a request names a receiver.
+    if (event.name && openRequest(event.name) == unanswered_.end()) {
+        return Loss::unchosenOutput;
+    }
+    // A stream that ends while being left is no loss either.
     if (event.name ? isOvertaken(event.name) : !isSettled() && !unanswered_.back().isNetworkOutput()) {
         return Loss::overtakenRequest;
     }
-    return answer(std::unexpected(event.cause)) ? Loss::awaitedRequest : Loss::runningStream;
+    if (answer(std::unexpected(event.cause))) {
+        return Loss::awaitedRequest;
+    }
+    return state_.routeIntent.isNetworkOutput() ? Loss::runningStream : Loss::unchosenOutput;
 }
 
 void EngineOutput::reset() {
@@ -50,12 +57,16 @@ void EngineOutput::reset() {
     answer(unreachable);
 }
 
-bool EngineOutput::isOvertaken(const std::optional<QString>& receiverName) {
-    const auto answered = std::ranges::find_if(unanswered_, [&](const OutputRoute& route) {
+std::deque<OutputRoute>::iterator EngineOutput::openRequest(const std::optional<QString>& receiverName) {
+    return std::ranges::find_if(unanswered_, [&](const OutputRoute& route) {
         const auto* receiver = route.as<AirPlayReceiver>();
         // The engine cuts long names.
         return receiver ? receiverName && receiver->name.startsWith(*receiverName) : !receiverName;
     });
+}
+
+bool EngineOutput::isOvertaken(const std::optional<QString>& receiverName) {
+    const auto answered = openRequest(receiverName);
     if (answered == unanswered_.end()) {
         return false;
     }

@@ -13,8 +13,8 @@ class EngineOutput {
 public:
     using Answer = std::expected<void, RouteUnavailableReason>;
 
-    /// What a report of a lost output is about.
-    enum class Loss { overtakenRequest, awaitedRequest, runningStream };
+    /// What a report of a lost output is about. An output that the application did not choose is none of its business.
+    enum class Loss { overtakenRequest, awaitedRequest, runningStream, unchosenOutput };
 
     explicit EngineOutput(CoordinatorState& state) : state_(state) {}
 
@@ -32,6 +32,8 @@ public:
 
 private:
     bool request(const OutputRoute& route);
+    /// The open request for that receiver, or for the local output when there is no name.
+    std::deque<OutputRoute>::iterator openRequest(const std::optional<QString>& receiverName);
     /// Strikes off the request that this answers. True if a newer one is still open.
     bool isOvertaken(const std::optional<QString>& receiverName);
     /// False if nobody waits for an answer.

@@ -252,6 +252,10 @@ void OutputControl::localRouteChanged(const RouteState& route) {
 void OutputControl::outputLost(const CorvaneEvent::OutputLost& event) {
     qCCritical(Log::routeAirPlay, "output lost: %s", qUtf8Printable(event.reason));
     const auto loss = engineOutput_.lost(event);
+    if (loss == EngineOutput::Loss::unchosenOutput) {
+        qCInfo(Log::routeAirPlay, "the lost output is not the one chosen; nothing changes");
+        return;
+    }
     if (loss == EngineOutput::Loss::overtakenRequest) {
         return;
     }
@@ -263,10 +267,7 @@ void OutputControl::outputLost(const CorvaneEvent::OutputLost& event) {
     if (loss == EngineOutput::Loss::awaitedRequest) {
         return;
     }
-    const OutputRoute route =
-        state_.routeIntent.isNetworkOutput()
-            ? state_.routeIntent
-            : AirPlayReceiver{.serviceName = event.name.value_or("airplay"), .name = event.name.value_or("AirPlay")};
+    const OutputRoute route = state_.routeIntent;
     if (wasPlaying) {
         // A hand-over that is still draining must not go on to call this receiver ready.
         overtakeSelection();

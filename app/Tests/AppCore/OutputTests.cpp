@@ -145,6 +145,28 @@ TEST_F(CoordinatorTest, TheAnswerToAnOvertakenSelectionChangesNothing) {
     EXPECT_EQ(route(), RouteState::Ready{study});
 }
 
+TEST_F(CoordinatorTest, TheLossOfAReceiverThatNobodyChoseChangesNothing) {
+    start();
+    become(playing);
+    const RouteState unchosen = route();
+    const auto reportStrayLosses = [&] {
+        report(Event::OutputLost{"Garden", Reason::airPlayUnreachable, "unreachable"});
+        report(streamEnded);
+    };
+    reportStrayLosses();
+    EXPECT_EQ(route(), unchosen);
+    EXPECT_EQ(snapshot().transport, playing);
+    EXPECT_THAT(commands(), IsEmpty());
+
+    await(coordinator.selectRoute(desk));
+    confirmLocal();
+    commands();
+    reportStrayLosses();
+    EXPECT_EQ(route(), RouteState::Ready{desk});
+    EXPECT_TRUE(isSounding);
+    EXPECT_THAT(commands(), IsEmpty());
+}
+
 TEST_F(CoordinatorTest, PlaybackPausesAroundASwitchBetweenReceiversEvenIfThatIsOvertaken) {
     playInKitchen();
     coordinator.selectRoute(study);
