@@ -1,9 +1,12 @@
 """The real application with an engine that misbehaves: it always ends up with one that works."""
 
+import os
 import re
+import signal
 
 import pytest
 
+from harness import wait_for
 from peers.stand_in_engine import StandInEngines
 
 READY = "Spotify Connect: Ready · visible as Larkmoor"
@@ -23,6 +26,40 @@ def launch(household, engines, env=None, **greeting):
     connection.greet(**greeting)
     app.open_popover()
     return app, connection
+
+
+def alive(pid):
+    """Whether that process runs, or is stopped; a zombie has ended."""
+    try:
+        with open(f"/proc/{pid}/stat") as status:
+            return status.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+@pytest.mark.parametrize("quits", [True, False], ids=["quits", "is killed"])
+def test_a_stopped_engine_neither_outlives_the_application_nor_answers_for_the_next(household, quits):
+    app = household.launch_signed_in()
+    app.pick_output("Big Headphones")
+    app.wait_for_output("Big Headphones")
+    [engine] = app.engines
+    os.kill(engine, signal.SIGSTOP)
+    if quits:
+        assert app.stop() == 0
+        wait_for(lambda: not alive(engine), "the stopped engine to end")
+    else:
+        app.process.kill()
+        app.process.wait()
+
+    app = household.launch()
+    assert engine not in app.engines
+    household.spotify.connect.listed()
+    app.open_popover()
+    app.find(READY)
+    headphones = household.sound.record("headphones")
+    track = household.spotify.catalogue.add("Skylark", seconds=20, seed=1)
+    household.spotify.connect.transfer([track.uri])
+    wait_for(lambda: headphones.sound, "music")
 
 
 def test_the_loss_of_an_output_that_nobody_chose_changes_nothing(household, engines):

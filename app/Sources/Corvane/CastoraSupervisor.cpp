@@ -88,7 +88,7 @@ Task<Corvane::Outcome> CastoraSupervisor::launch() {
     watch(engine);
 
     const Instant deadline = scheduler_.now() + connectLimit;
-    while (!connectControlChannel()) {
+    while (!connectControlChannel(*engine)) {
         const bool exited = (co_await scope_.wait(engine->exitStatus(), connectInterval)).has_value();
         if (exited || engine != engine_) {
             co_return unavailable();
@@ -96,7 +96,7 @@ Task<Corvane::Outcome> CastoraSupervisor::launch() {
         if (scheduler_.now() >= deadline) {
             qCCritical(Log::helperLifecycle, "helper launched but control channel did not connect");
             // Its exit then counts as unexpected, which brings the relaunch.
-            engine->terminate();
+            dismiss(engine);
             co_return unavailable();
         }
     }
@@ -104,9 +104,17 @@ Task<Corvane::Outcome> CastoraSupervisor::launch() {
     co_return Outcome();
 }
 
-bool CastoraSupervisor::connectControlChannel() {
+bool CastoraSupervisor::connectControlChannel(const EngineProcess& engine) {
     auto channel = std::make_unique<ControlChannel>();
     if (!channel->connect(options_.location.controlSocketPath)) {
+        return false;
+    }
+    // An engine of an earlier launch may still hold the socket, until ours replaces it. A listener in this very
+    // process is no stranger.
+    if (const auto listener = channel->listenerProcessID();
+        listener != engine.processID() && listener != QCoreApplication::applicationPid()) {
+        qCInfo(Log::helperLifecycle, "the control socket belongs to another process (pid %lld)", listener.value_or(0));
+        channel->disconnect();
         return false;
     }
     channel_ = std::move(channel);
@@ -160,15 +168,25 @@ Task<> CastoraSupervisor::relaunch() {
     }
 }
 
+Task<> CastoraSupervisor::dismiss(std::shared_ptr<EngineProcess> engine) {
+    engine->terminate();
+    if (co_await scope_.wait(engine->exitStatus(), exitLimit)) {
+        co_return;
+    }
+    // Stopped or wedged, it would never end by itself, and hold on to what it holds.
+    qCCritical(Log::helperLifecycle, "helper did not end when asked to; killing it");
+    engine->kill();
+    co_await scope_.wait(engine->exitStatus(), exitLimit);
+}
+
 Task<> CastoraSupervisor::teardown() {
     backoff_.cancel();
     closeControlChannel();
     if (engine_) {
         departing_ = std::move(engine_);
-        departing_->terminate();
     }
     if (const auto engine = departing_) {
-        co_await scope_.wait(engine->exitStatus(), exitLimit);
+        co_await dismiss(engine);
         if (engine == departing_) {
             departing_.reset();
         }

@@ -85,11 +85,14 @@ private:
 
     Task<Outcome> launchAfresh();
     Task<Outcome> launch();
-    bool connectControlChannel();
+    /// Only to the engine that was just started.
+    bool connectControlChannel(const EngineProcess& engine);
     void closeControlChannel();
     Task<> watch(std::shared_ptr<EngineProcess> engine);
     void handleTermination(int status);
     Task<> relaunch();
+    /// Asks the engine to end, and kills it if it has not after a while.
+    Task<> dismiss(std::shared_ptr<EngineProcess> engine);
     Task<> teardown();
     void fail(CorvaneError error);
     Outcome send(const ControlCommand& command);

@@ -61,14 +61,10 @@ std::unique_ptr<EngineProcess> EngineProcess::launch(const QString& binary, cons
 
 EngineProcess::~EngineProcess() {
     process_->disconnect();
-    if (process_->state() == QProcess::NotRunning) {
-        return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished();
     }
-    // QProcess's destructor would kill the engine and block until it is gone.
-    QProcess* process = process_.release();
-    QObject::connect(process, &QProcess::readyReadStandardError, [process] { process->readAllStandardError(); });
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->terminate();
 }
 
 } // namespace larkmoor

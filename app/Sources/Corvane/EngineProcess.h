@@ -7,8 +7,8 @@
 
 namespace larkmoor {
 
-/// One run of the engine program, whose standard error goes to our log. It is never killed: destroying this asks
-/// an engine that still runs to end, and lets it take its time.
+/// One run of the engine program, whose standard error goes to our log. Destroying this kills an engine that still
+/// runs, and waits until it is gone: whoever lets go of one gives it its time to end after `terminate` first.
 class EngineProcess {
 public:
     /// Null when the program cannot be started.
@@ -18,6 +18,8 @@ public:
 
     qint64 processID() const { return process_->processId(); }
     void terminate() { process_->terminate(); }
+    /// Also ends an engine that is stopped or wedged.
+    void kill() { process_->kill(); }
     /// The exit code, or the number of the signal that ended it.
     Task<int> exitStatus() { return exitStatus_.wait(); }
 

@@ -63,6 +63,10 @@ std::expected<void, ControlChannel::ChannelError> ControlChannel::connect(const 
     return {};
 }
 
+std::optional<qint64> ControlChannel::listenerProcessID() const {
+    return socket_ ? UnixSocket::listenerProcessID(socket_) : std::nullopt;
+}
+
 void ControlChannel::disconnect() {
     if (!socket_) {
         state_ = State::Disconnected{};

@@ -56,6 +56,8 @@ public:
     ~ControlChannel();
 
     const State& state() const { return state_; }
+    /// The process that listens at the engine's end, while connected.
+    std::optional<qint64> listenerProcessID() const;
     /// Never carries `Unknown`.
     Stream<ControlEvent>& events() { return events_; }
     /// How the connection ended, after the last of its events.

@@ -31,4 +31,13 @@ std::expected<void, ConnectFailed> connect(const FileDescriptor& socket, const Q
     return {};
 }
 
+std::optional<qint64> listenerProcessID(const FileDescriptor& socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return std::nullopt;
+    }
+    return credentials.pid;
+}
+
 } // namespace larkmoor::UnixSocket

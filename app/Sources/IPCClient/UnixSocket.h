@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expected>
+#include <optional>
 
 namespace larkmoor::UnixSocket {
 
@@ -29,5 +30,8 @@ FileDescriptor open();
 
 /// Never waits: a listener whose queue is full counts as a failure.
 std::expected<void, ConnectFailed> connect(const FileDescriptor& socket, const QString& path);
+
+/// The process that listens at the other end of a connected socket, as it was when it began to listen.
+std::optional<qint64> listenerProcessID(const FileDescriptor& socket);
 
 } // namespace larkmoor::UnixSocket

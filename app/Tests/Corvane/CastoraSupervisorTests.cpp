@@ -182,18 +182,17 @@ TEST_F(CastoraSupervisorTest, ANewEngineWaitsForTheOldOneWhoseExitIsNotAFailure)
     EXPECT_THAT(events->take(), ElementsAre());
 }
 
-TEST_F(CastoraSupervisorTest, AnEngineThatIgnoresTheSignalIsGivenTwoSecondsAndNeverKilled) {
+TEST_F(CastoraSupervisorTest, AnEngineThatIgnoresTheSignalIsGivenTwoSecondsAndThenKilled) {
     run("trap '' TERM; echo deaf >&2; exec sleep 100");
     ASSERT_TRUE(engineSays("deaf"));
     auto stopped = supervisor->stop();
     clock.advance(1'999ms);
     EXPECT_FALSE(stopped.isReady());
+    EXPECT_EQ(livingEngines(), 1);
     clock.advance(1ms);
     await(std::move(stopped));
-    supervisor.reset();
-    settle();
-    EXPECT_EQ(livingEngines(), 1);
-    ::kill(launchedEngines().back(), SIGKILL);
+    EXPECT_EQ(livingEngines(), 0);
+    EXPECT_TRUE(log.contains("error: helper did not end when asked to; killing it"));
 }
 
 TEST(EngineLog, LogsWholeLinesAtTheirLevelHoweverTheyAreCut) {
