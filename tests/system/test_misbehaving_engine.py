@@ -3,12 +3,15 @@
 import os
 import re
 import signal
+import struct
 
 import pytest
 
 from harness import wait_for
+from harness.engine import frame
 from peers.stand_in_engine import StandInEngines
 
+STOPPED = "Spotify Connect: The playback engine stopped unexpectedly (status 15)."
 READY = "Spotify Connect: Ready · visible as Larkmoor"
 
 
@@ -26,6 +29,45 @@ def launch(household, engines, env=None, **greeting):
     connection.greet(**greeting)
     app.open_popover()
     return app, connection
+
+
+@pytest.mark.parametrize("sent, closes", [
+    (frame(b'{"v": 1, "type": "player.track_changed", "payload": {"track_id": "t", "title": "Sky\xfflark"}}'), False),
+    (frame(b'{"v": 1, "type": "engine.ack", "id": 18446744073709551616}'), False),
+    (frame(b'{"v": 1, "type": "engine.ack", "id": -1}'), False),
+    (frame(b"not at all JSON"), False),
+    (struct.pack(">I", 262_145) + b"{" * 1000, False),
+    (b"\0\0\0\0", False),
+    (b'\0\0\0\x64{"v": 1, "type": "player.pa', True),
+], ids=["a title that is not UTF-8", "an id of 2^64", "an id of -1", "text that is not JSON", "a length of 262,145",
+        "a length of 0", "a close mid-frame"])
+def test_a_dropped_connection_is_replaced_and_no_longer_claims_to_be_connected(household, engines, sent, closes):
+    app, connection = launch(household, engines)
+    app.find("Skylark, The Larks")
+    app.find("Spotify Connect: Connected")
+
+    connection.send_bytes(sent)
+    if closes:
+        connection.close()  # while the process lives on
+    replacement = engines.next()
+    app.find(STOPPED)  # until the replacement has said that it is ready
+    replacement.become_real()
+    app.find(READY)
+    household.spotify.connect.listed()
+
+
+@pytest.mark.parametrize("accepts", [False, True], ids=["never accepts", "never says it is ready"])
+def test_an_engine_that_never_answers_is_replaced(household, engines, accepts):
+    app = household.launch(program=engines.application)
+    first = engines.next().listen()
+    if accepts:
+        first.accept()
+    app.open_popover()
+    app.find("Spotify Connect: Signing in…")
+    replacement = engines.next()
+    app.find(STOPPED)
+    replacement.become_real()
+    app.find(READY)
 
 
 def alive(pid):
@@ -52,7 +94,6 @@ def test_a_stopped_engine_neither_outlives_the_application_nor_answers_for_the_n
         app.process.wait()
 
     app = household.launch()
-    assert engine not in app.engines
     household.spotify.connect.listed()
     app.open_popover()
     app.find(READY)

@@ -13,6 +13,8 @@ namespace {
 
 constexpr Duration connectLimit = 5s;
 constexpr Duration connectInterval = 50ms;
+/// From the connection on. The engine greets in milliseconds.
+constexpr Duration greetingLimit = 5s;
 constexpr Duration exitLimit = 2s;
 
 QStringList arguments(const CastoraSupervisor::Options& options) {
@@ -100,6 +102,19 @@ Task<Corvane::Outcome> CastoraSupervisor::launch() {
             co_return unavailable();
         }
     }
+    // A listener's queue completes a connection that nobody accepts: only the greeting shows that the engine serves.
+    const auto greeting = greeting_;
+    const auto greeted = co_await scope_.wait(greeting->wait(), greetingLimit);
+    if (engine != engine_) {
+        co_return unavailable();
+    }
+    // Its channel may also have closed since.
+    if (!greeted.value_or(false) || !channel_) {
+        qCCritical(Log::helperLifecycle, "helper connected but never said it was ready");
+        closeControlChannel();
+        dismiss(engine);
+        co_return unavailable();
+    }
     runState_ = RunState::Running{};
     co_return Outcome();
 }
@@ -118,19 +133,42 @@ bool CastoraSupervisor::connectControlChannel(const EngineProcess& engine) {
         return false;
     }
     channel_ = std::move(channel);
-    channelEvents_ = channel_->events().subscribe([this](const ControlEvent& event) {
-        if (const auto news = forwarded(event)) {
-            events_.send(*news);
-        }
-    });
-    channelEnd_ = channel_->ended().subscribe(
-        [](const ControlChannel::State&) { qCCritical(Log::helperLifecycle, "control channel closed unexpectedly"); });
+    greeting_ = std::make_shared<Completion<bool>>();
+    channelEvents_ = channel_->events().subscribe([this](const ControlEvent& event) { forward(event); });
+    channelEnd_ = channel_->ended().subscribe([this](const ControlChannel::State&) { channelEnded(); });
     return true;
+}
+
+void CastoraSupervisor::forward(const ControlEvent& event) {
+    if (const auto news = forwarded(event)) {
+        events_.send(*news);
+    }
+    if (event.is<ControlEvent::EngineReady>()) {
+        greeting_->finish(true);
+    } else if (const auto* failed = event.as<ControlEvent::EngineFailed>();
+               failed && failed->error.is<CorvaneError::ProtocolVersionUnsupported>()) {
+        abandon(failed->error);
+    }
+}
+
+void CastoraSupervisor::channelEnded() {
+    closeControlChannel();
+    // A launch still waiting for the greeting ends the engine itself.
+    if (!runState_.is<RunState::Running>() || !engine_) {
+        return;
+    }
+    qCCritical(Log::helperLifecycle, "control channel closed unexpectedly");
+    // Without its channel the engine is of no use. Its exit, which is also the news of an engine that died first,
+    // counts as unexpected and brings the relaunch.
+    dismiss(engine_);
 }
 
 void CastoraSupervisor::closeControlChannel() {
     channelEvents_.reset();
     channelEnd_.reset();
+    if (const auto greeting = std::exchange(greeting_, nullptr)) {
+        greeting->finish(false);
+    }
     if (const auto channel = std::move(channel_)) {
         channel->disconnect();
     }
@@ -177,6 +215,16 @@ Task<> CastoraSupervisor::dismiss(std::shared_ptr<EngineProcess> engine) {
     qCCritical(Log::helperLifecycle, "helper did not end when asked to; killing it");
     engine->kill();
     co_await scope_.wait(engine->exitStatus(), exitLimit);
+}
+
+void CastoraSupervisor::abandon(const CorvaneError& error) {
+    qCCritical(Log::helperLifecycle, "giving up on a helper that speaks another protocol");
+    runState_ = RunState::Failed{error};
+    closeControlChannel();
+    if (engine_) {
+        departing_ = std::move(engine_);
+        dismiss(departing_);
+    }
 }
 
 Task<> CastoraSupervisor::teardown() {

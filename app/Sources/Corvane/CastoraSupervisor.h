@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Async/Completion.h"
 #include "Async/EventStream.h"
 #include "Async/TaskScope.h"
 #include "Contracts/Corvane.h"
@@ -11,6 +12,7 @@ namespace larkmoor {
 class ControlChannel;
 class EngineProcess;
 struct ControlCommand;
+struct ControlEvent;
 
 struct SupervisorRunStateCases {
     struct Idle {};
@@ -21,6 +23,7 @@ struct SupervisorRunStateCases {
         int attempt;
         bool operator==(const Restarting&) const = default;
     };
+    /// The program is missing, it speaks another protocol, or the budget is spent.
     struct Failed {
         CorvaneError error;
         bool operator==(const Failed&) const = default;
@@ -87,12 +90,16 @@ private:
     Task<Outcome> launch();
     /// Only to the engine that was just started.
     bool connectControlChannel(const EngineProcess& engine);
+    void forward(const ControlEvent& event);
+    void channelEnded();
     void closeControlChannel();
     Task<> watch(std::shared_ptr<EngineProcess> engine);
     void handleTermination(int status);
     Task<> relaunch();
     /// Asks the engine to end, and kills it if it has not after a while.
     Task<> dismiss(std::shared_ptr<EngineProcess> engine);
+    /// Ends an engine that speaks another protocol, and launches no other: they all would.
+    void abandon(const CorvaneError& error);
     Task<> teardown();
     void fail(CorvaneError error);
     Outcome send(const ControlCommand& command);
@@ -110,6 +117,8 @@ private:
     int requestCount_ = 0;
 
     std::unique_ptr<ControlChannel> channel_;
+    /// Whether the engine said that it is ready, before its channel closed.
+    std::shared_ptr<Completion<bool>> greeting_;
     Subscription channelEvents_;
     Subscription channelEnd_;
     Timer backoff_;

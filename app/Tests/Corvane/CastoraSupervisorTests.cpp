@@ -9,6 +9,8 @@ namespace {
 
 using testing::ElementsAre;
 
+const QByteArray ready = ScriptedPeer::message(R"({"v": 1, "type": "engine.ready"})");
+
 /// The engine is a shell script, and the test speaks for it on the control socket.
 struct CastoraSupervisorTest : SupervisorFixture {
     std::optional<ScriptedPeer> peer;
@@ -20,11 +22,15 @@ struct CastoraSupervisorTest : SupervisorFixture {
         supervise(script.fileName());
     }
 
+    /// Returns once the engine has greeted.
     void run(const QByteArray& body = "exec sleep 100") {
         superviseScript(body);
         peer.emplace(options.location.controlSocketPath);
-        ASSERT_TRUE(await(supervisor->start()));
+        auto started = supervisor->start();
         peer->accept();
+        peer->write(ready);
+        ASSERT_TRUE(await(std::move(started)));
+        EXPECT_THAT(events->take(), ElementsAre(CorvaneEvent(CorvaneEvent::EngineReady{})));
     }
 
     bool engineSays(const QString& line) {
@@ -119,7 +125,12 @@ TEST_F(CastoraSupervisorTest, ForwardsEventsAndARefusedLoginButNoReplies) {
     peer->close();
     EXPECT_TRUE(waitUntil([&] { return log.contains("error: control channel closed unexpectedly"); }));
     EXPECT_EQ(supervisor->play(), unavailable);
-    EXPECT_EQ(supervisor->runState(), RunState::Running{});
+    // Of no use without its channel, the engine is replaced as if it had died.
+    ASSERT_TRUE(events->waitFor(failure(CorvaneError::HelperTerminated{SIGTERM})));
+    EXPECT_THAT(events->take(), ElementsAre(failure(CorvaneError::HelperTerminated{SIGTERM})));
+    EXPECT_EQ(supervisor->runState(), RunState::Restarting{1});
+    clock.advance(500ms);
+    EXPECT_EQ(launchedEngines().size(), 2);
 }
 
 TEST_F(CastoraSupervisorTest, AMissingProgramFailsOnceAndForGood) {
@@ -141,6 +152,32 @@ TEST_F(CastoraSupervisorTest, AnEngineThatNeverListensIsTerminatedAndRelaunched)
     ASSERT_TRUE(events->waitFor(failure(CorvaneError::HelperTerminated{SIGTERM})));
     clock.advance(500ms);
     EXPECT_EQ(launchedEngines().size(), 2);
+}
+
+TEST_F(CastoraSupervisorTest, AnEngineThatNeverGreetsIsTerminatedAndRelaunched) {
+    superviseScript();
+    peer.emplace(options.location.controlSocketPath);
+    auto started = supervisor->start();
+    peer->accept();
+    clock.advance(4'999ms);
+    EXPECT_FALSE(started.isReady());
+    clock.advance(1ms);
+    EXPECT_EQ(await(std::move(started)), unavailable);
+    ASSERT_TRUE(events->waitFor(failure(CorvaneError::HelperTerminated{SIGTERM})));
+    clock.advance(500ms);
+    EXPECT_EQ(launchedEngines().size(), 2);
+}
+
+TEST_F(CastoraSupervisorTest, AnEngineOfAnotherProtocolIsEndedAndNotReplaced) {
+    run();
+    peer->write(ScriptedPeer::message(R"({"v": 2, "type": "engine.ready"})"));
+    const CorvaneError mismatch = CorvaneError::ProtocolVersionUnsupported{2, 1};
+    ASSERT_TRUE(events->waitFor(failure(mismatch)));
+    EXPECT_TRUE(waitUntil([&] { return livingEngines() == 0; }));
+    EXPECT_EQ(supervisor->runState(), RunState::Failed{mismatch});
+    clock.advance(1min);
+    EXPECT_EQ(launchedEngines().size(), 1);
+    EXPECT_THAT(events->take(), ElementsAre(failure(mismatch)));
 }
 
 TEST_F(CastoraSupervisorTest, StoppingDuringALaunchLeavesNoProcess) {
@@ -176,10 +213,12 @@ TEST_F(CastoraSupervisorTest, ANewEngineWaitsForTheOldOneWhoseExitIsNotAFailure)
     auto started = supervisor->start();
     EXPECT_EQ(launchedEngines().size(), 1);
     EXPECT_EQ(await(std::move(overtaken)), unavailable);
+    peer->accept();
+    peer->write(ready);
     EXPECT_TRUE(await(std::move(started)));
     EXPECT_EQ(launchedEngines().size(), 2);
     EXPECT_EQ(livingEngines(), 1);
-    EXPECT_THAT(events->take(), ElementsAre());
+    EXPECT_THAT(events->take(), ElementsAre(CorvaneEvent(CorvaneEvent::EngineReady{})));
 }
 
 TEST_F(CastoraSupervisorTest, AnEngineThatIgnoresTheSignalIsGivenTwoSecondsAndThenKilled) {

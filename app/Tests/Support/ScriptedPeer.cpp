@@ -29,8 +29,11 @@ ScriptedPeer::ScriptedPeer(const QString& path)
 }
 
 void ScriptedPeer::accept() {
-    connection_ = FileDescriptor(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    require(static_cast<bool>(connection_), "nobody has connected");
+    const bool accepted = waitUntil([this] {
+        connection_ = FileDescriptor(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        return static_cast<bool>(connection_);
+    });
+    require(accepted, "nobody has connected");
 }
 
 void ScriptedPeer::write(QByteArrayView bytes) {

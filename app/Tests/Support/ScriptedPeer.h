@@ -13,7 +13,7 @@ public:
     /// Listens at `path`.
     explicit ScriptedPeer(const QString& path);
 
-    /// Takes the connection that is waiting, in place of any earlier one.
+    /// Runs the event loop until a connection waits, and takes it in place of any earlier one.
     void accept();
     /// Blocks until everything is written or the other end has gone.
     void write(QByteArrayView bytes);
