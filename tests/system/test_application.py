@@ -57,6 +57,27 @@ def test_credentials_that_are_gone_can_be_had_again(household):
     app.find("Ready to receive")
 
 
+def test_the_texts_place_larkmoor_on_this_computer(household):
+    app = household.launch_signed_in()
+    app.open_popover()
+    said = {}
+
+    def read(name):
+        app.find(name)
+        said.update((each.name, each) for each in app.elements())
+
+    read(re.compile("under Devices in Spotify on any phone, tablet, or computer\\.$"))
+    app.open_settings("Output")
+    read("Larkmoor never falls back to the desktop's default output.")
+    app.open_settings("Spotify")
+    read(re.compile("^Signing out removes the stored Spotify credentials from this computer\\."))
+    app.close_settings()
+    app.open_popover()
+    app.click(re.compile("Choose an output"))
+    read("Larkmoor plays here only. Every other program keeps using Speakers.")
+    assert not [name for name in said if re.search(r"\bMac\b|macOS", name)]
+
+
 def test_transport_and_volume(household):
     connect = household.spotify.connect
     app, (first, second) = play(household, "Skylark", "Curlew")

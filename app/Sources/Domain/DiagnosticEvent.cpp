@@ -4,14 +4,14 @@ namespace larkmoor {
 
 namespace {
 
-QString text(RouteUnavailableReason reason) {
+QString text(RouteUnavailableReason reason, const SystemCauses& causes) {
     using enum RouteUnavailableReason;
     switch (reason) {
     case deviceDisappeared: return "disappeared";
     case rendererFailed: return "the renderer failed";
     case noSelection: return "nothing selected";
     case airPlayUnreachable: return "unreachable";
-    case airPlayClockPortsBusy: return "clock ports held on this Mac";
+    case airPlayClockPortsBusy: return "clock ports held on " + causes.thisComputer;
     case airPlayClockPortsDenied: return "clock ports denied to Larkmoor";
     case localNetworkDenied: return "local network access denied to Larkmoor";
     case airPlayPairingRequired: return "asks for a pairing code";
@@ -40,11 +40,11 @@ QString DiagnosticEvent::summary(const SystemCauses& causes) const {
         [&](const Detail::RouteFailed& event) { return event.route + ": " + event.reason.description(causes); },
         [](const Detail::RouteRecovered& event) { return event.route + ": recovered"; },
         [](const Detail::RouteAbandoned& event) { return event.route + ": gave up retrying"; },
-        [](const Detail::RouteUnavailable& event) { return event.route + ": " + text(event.reason); },
+        [&](const Detail::RouteUnavailable& event) { return event.route + ": " + text(event.reason, causes); },
         [&](const Detail::EngineFailed& event) { return event.error.description(causes); },
         [](Detail::Slept) { return QString("The machine slept"); },
         [](const Detail::ReleasedIdleReceiver& event) { return event.route + ": released while idle"; },
-        [](const Detail::Paired& event) { return event.route + ": paired with this Mac"; },
+        [&](const Detail::Paired& event) { return event.route + ": paired with " + causes.thisComputer; },
         [](const Detail::PairingFailed& event) { return event.route + ": pairing stopped — " + text(event.reason); },
         [](Detail::DroppedFromSpotify) { return QString("Dropped out of Spotify's device list"); },
         [](Detail::BackInSpotify) { return QString("Back in Spotify's device list"); });

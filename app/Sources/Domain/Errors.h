@@ -13,6 +13,8 @@ struct SystemCauses {
     QString engineMissing;
     /// This computer refuses connections to a receiver; "%1" stands for its name.
     QString receiverRefused;
+    /// The computer Larkmoor runs on, as in "paired with …".
+    QString thisComputer;
 };
 
 struct CorvaneErrorCases {

@@ -37,6 +37,23 @@ struct Directions {
     QString verboseLogging;
 
     std::map<VolumeKeyModifier, Modifier> modifiers;
+
+    /// Texts that say where Larkmoor runs: whole sentences unless noted.
+    QString welcome;
+    /// Ends the invitation to choose Larkmoor's output.
+    QString ownOutput;
+    /// The Spotify clients that list Larkmoor, as in "Pick Larkmoor under Devices in Spotify on …".
+    QString spotifyClients;
+    /// "%1" stands for the name of the system's default output.
+    QString othersKeepDefault;
+    QString defaultOutputUnchanged;
+    /// Follows a receiver's name.
+    QString clockPortsBusy;
+    QString clockPortsBusyAdvice;
+    QString notSwitchedToSpeakers;
+    QString noFallback;
+    QString ownRouting;
+    QString signOutNote;
 };
 
 } // namespace larkmoor

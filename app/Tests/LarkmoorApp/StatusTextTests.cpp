@@ -1,9 +1,13 @@
 #include "LarkmoorApp/DiagnosticsRows.h"
 #include "LarkmoorApp/Summaries.h"
 #include "MenuBarUI/Popover/OutputSection.h"
+#include "MenuBarUI/Popover/PopoverContent.h"
+#include "MenuBarUI/Settings/SettingsContent.h"
 #include "Platform/Linux/LinuxDirections.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <QRegularExpression>
 
 namespace larkmoor {
 namespace {
@@ -88,7 +92,44 @@ TEST(LinuxTexts, BlameThisComputerAndNotAnotherSystem) {
     EXPECT_EQ(OutputSection::message(kitchen, RouteUnavailableReason::localNetworkDenied, std::nullopt, directions),
               "Kitchen %1 is fine — this computer's firewall or security policy is not letting Larkmoor reach devices "
               "on this network. Let Larkmoor through this computer's firewall, then try again. Playback is paused — "
-              "Larkmoor did not switch to your Mac's speakers.");
+              "Larkmoor did not switch to this computer's speakers.");
+}
+
+TEST(LinuxTexts, PlaceLarkmoorOnThisComputer) {
+    const Directions directions = linuxDirections();
+    QStringList texts;
+    const auto add = [&](const QVariantMap& content) {
+        for (const QVariant& value : content) {
+            if (value.typeId() == QMetaType::QString) {
+                texts.append(value.toString());
+            }
+        }
+    };
+    PopoverInputs inputs{.deviceName = "Larkmoor"};
+    for (const bool signedIn : {false, true}) {
+        inputs.hasSpotifySession = signedIn;
+        add(PopoverContent::idle(inputs, directions));
+        for (const auto step : {OnboardingStep::welcome, OnboardingStep::chooseOutput, OnboardingStep::ready}) {
+            add(PopoverContent::onboarding(step, inputs, directions));
+        }
+    }
+    add(PopoverContent::picker(inputs, directions));
+    inputs.systemDefaultName = "Speakers";
+    add(PopoverContent::picker(inputs, directions));
+    using enum RouteUnavailableReason;
+    for (const auto reason :
+         {deviceDisappeared, rendererFailed, noSelection, airPlayUnreachable, airPlayClockPortsBusy,
+          airPlayClockPortsDenied, localNetworkDenied, airPlayPairingRequired, airPlayAccessRestricted}) {
+        texts.append(OutputSection::message(kitchen, reason, std::nullopt, directions));
+        texts.append(DiagnosticEvent({.detail = DiagnosticEvent::Detail::RouteUnavailable{"Kitchen", reason}})
+                         .summary(directions.causes));
+    }
+    texts.append(DiagnosticEvent({.detail = DiagnosticEvent::Detail::Paired{"Kitchen"}}).summary(directions.causes));
+    add(SettingsContent::output({}, {}, directions));
+    add(SettingsContent::spotify({}, directions));
+
+    EXPECT_THAT(texts.filter(QRegularExpression(R"(\bMac\b|macOS)")), testing::IsEmpty());
+    EXPECT_THAT(texts.filter(QRegularExpression("this computer")), testing::SizeIs(testing::Ge(6)));
 }
 
 TEST(AccountSummary, CountsAttemptsFromOneAndTellsOfCredentialsLeftBehind) {

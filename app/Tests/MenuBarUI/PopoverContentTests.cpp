@@ -12,10 +12,11 @@ namespace {
 using testing::ElementsAre;
 using Phase = AirPlayPairing::Phase;
 
-const QString paused = " Playback is paused — Larkmoor did not switch to your Mac's speakers.";
+const QString paused = " Playback is paused — Larkmoor did not switch to the speakers.";
 
 OutputCardContent card(const PopoverInputs& inputs) {
-    return OutputCardContent::of(inputs, {.receiverUnreachable = "Check the network."});
+    return OutputCardContent::of(
+        inputs, {.receiverUnreachable = "Check the network.", .notSwitchedToSpeakers = paused.trimmed()});
 }
 
 TEST(OutputOption, ListsReceiversThenDevicesInNaturalOrder) {

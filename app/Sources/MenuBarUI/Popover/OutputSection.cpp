@@ -16,10 +16,7 @@ std::optional<Explanation> explain(RouteUnavailableReason reason, const Directio
     case deviceDisappeared: return Explanation{" is no longer available."};
     case rendererFailed: return Explanation{" stopped accepting audio."};
     case airPlayUnreachable: return Explanation{" could not be reached.", directions.receiverUnreachable};
-    case airPlayClockPortsBusy:
-        return Explanation{
-            " is fine — another program on this Mac is using the audio clock AirPlay needs.",
-            "Larkmoor takes it back the moment that program lets go, and restarting this Mac frees it now."};
+    case airPlayClockPortsBusy: return Explanation{directions.clockPortsBusy, directions.clockPortsBusyAdvice};
     case airPlayClockPortsDenied:
         return Explanation{" is fine — Larkmoor is not yet allowed to use the audio clock AirPlay needs.",
                            directions.clockPortsDenied};
@@ -49,8 +46,8 @@ QString sentences(std::initializer_list<std::optional<QString>> entries) {
     return present.join(' ');
 }
 
-QString pausedSentence() {
-    return "Playback is paused — Larkmoor did not switch to your Mac's speakers.";
+QString pausedSentence(const Directions& directions) {
+    return directions.notSwitchedToSpeakers;
 }
 
 std::optional<QString> progress(const std::optional<RouteRecovery>& recovery, const OutputRoute& route) {
@@ -67,14 +64,14 @@ QString message(const OutputRoute& route, RouteUnavailableReason reason, const s
     if (!explanation) {
         return "No output is selected, so there is nowhere to play. Choose one to start.";
     }
-    return sentences(
-        {route.displayName() + explanation->tail, progress(recovery, route), explanation->advice, pausedSentence()});
+    return sentences({route.displayName() + explanation->tail, progress(recovery, route), explanation->advice,
+                      pausedSentence(directions)});
 }
 
 QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery,
                 const Directions& directions) {
     return sentences({failed.route.displayName() + ": " + failed.error.description(directions.causes),
-                      progress(recovery, failed.route), pausedSentence()});
+                      progress(recovery, failed.route), pausedSentence(directions)});
 }
 
 } // namespace larkmoor::OutputSection

@@ -9,7 +9,7 @@ namespace larkmoor::OutputSection {
 QString sentences(std::initializer_list<std::optional<QString>> entries);
 
 /// The assurance that ends every warning.
-QString pausedSentence();
+QString pausedSentence(const Directions& directions);
 
 /// How the attempts to get `route` back stand, if `recovery` is about it.
 std::optional<QString> progress(const std::optional<RouteRecovery>& recovery, const OutputRoute& route);

@@ -30,7 +30,8 @@ QString invitation(const OutputRoute& route, const Directions& directions) {
 }
 
 QString failure(AirPlayPairingFailure cause, const OutputRoute& route, const Directions& directions) {
-    return OutputSection::sentences({explain(cause, route.displayName(), directions), OutputSection::pausedSentence()});
+    return OutputSection::sentences(
+        {explain(cause, route.displayName(), directions), OutputSection::pausedSentence(directions)});
 }
 
 QString retryTitle(AirPlayPairingFailure cause) {

@@ -35,14 +35,11 @@ struct OnboardingTexts {
     QString footnote;
 };
 
-OnboardingTexts onboardingTexts(OnboardingStep step, const QString& name, bool isConnected) {
+OnboardingTexts onboardingTexts(OnboardingStep step, const QString& name, bool isConnected,
+                                const Directions& directions) {
     if (step == OnboardingStep::welcome) {
-        return {"icon",
-                "Welcome to Larkmoor",
-                "Turn this Mac into a Spotify Connect receiver and send music straight to any output you choose.",
-                "Connect Spotify",
-                "connectSpotify",
-                "Spotify Premium required"};
+        return {"icon",           "Welcome to Larkmoor",     directions.welcome, "Connect Spotify",
+                "connectSpotify", "Spotify Premium required"};
     }
     if (step == OnboardingStep::ready) {
         return {"pill", "You're ready", "In Spotify on your phone or computer, open Devices and choose " + name + ".",
@@ -50,8 +47,7 @@ OnboardingTexts onboardingTexts(OnboardingStep step, const QString& name, bool i
     }
     return {isConnected ? "checkmark" : "mark",
             isConnected ? "Spotify connected" : "Waiting for Spotify",
-            isConnected ? "Choose where Larkmoor should play. This is Larkmoor's own output — your Mac's system output "
-                          "stays as it is."
+            isConnected ? "Choose where Larkmoor should play. " + directions.ownOutput
                         : "Open Spotify on your phone or computer, go to Devices, and choose " + name + ".",
             "Choose Output",
             "chooseOutput",
@@ -78,11 +74,11 @@ QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName,
         });
 }
 
-QVariantMap idle(const PopoverInputs& inputs) {
+QVariantMap idle(const PopoverInputs& inputs, const Directions& directions) {
     const bool offersSignIn = needsSignIn(inputs);
     const QString before = offersSignIn ? "Sign in, and " : "Pick ";
     const QString after =
-        QString(offersSignIn ? " appears" : "") + " under Devices in Spotify on any phone, tablet, or Mac.";
+        QString(offersSignIn ? " appears" : "") + " under Devices in Spotify on " + directions.spotifyClients + ".";
     return {
         {"title", offersSignIn ? "Not signed in" : "Ready to receive"},
         {"instruction", before + inputs.deviceName + after},
@@ -141,8 +137,8 @@ QVariantMap volume(float level) {
     };
 }
 
-QVariantMap onboarding(OnboardingStep step, const PopoverInputs& inputs) {
-    const OnboardingTexts texts = onboardingTexts(step, inputs.deviceName, inputs.hasSpotifySession);
+QVariantMap onboarding(OnboardingStep step, const PopoverInputs& inputs, const Directions& directions) {
+    const OnboardingTexts texts = onboardingTexts(step, inputs.deviceName, inputs.hasSpotifySession, directions);
     const auto output = OutputOption::current(inputs.snapshot.route, inputs.outputs, inputs.receivers);
     const bool isWaiting = step == OnboardingStep::chooseOutput && !inputs.hasSpotifySession;
     return {
@@ -177,8 +173,8 @@ QVariantMap picker(const PopoverInputs& inputs, const Directions& directions) {
                 {"isDimmed", !option.isAvailable && !isSelected},
             });
     }
-    const QString system = inputs.systemDefaultName ? "The rest of macOS keeps using " + *inputs.systemDefaultName + "."
-                                                    : "Your Mac's system output stays unchanged.";
+    const QString system = inputs.systemDefaultName ? directions.othersKeepDefault.arg(*inputs.systemDefaultName)
+                                                    : directions.defaultOutputUnchanged;
     return {
         {"airPlay", airPlay},
         {"local", local},

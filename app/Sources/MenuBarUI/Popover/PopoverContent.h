@@ -16,11 +16,11 @@ namespace PopoverContent {
 /// The footer's status line.
 QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName, const SystemCauses& causes);
 
-QVariantMap idle(const PopoverInputs& inputs);
+QVariantMap idle(const PopoverInputs& inputs, const Directions& directions);
 QVariantMap nowPlaying(const PopoverInputs& inputs);
 QVariantMap progress(const PlaybackSnapshot& snapshot, Duration shown);
 QVariantMap volume(float level);
-QVariantMap onboarding(OnboardingStep step, const PopoverInputs& inputs);
+QVariantMap onboarding(OnboardingStep step, const PopoverInputs& inputs, const Directions& directions);
 QVariantMap picker(const PopoverInputs& inputs, const Directions& directions);
 
 } // namespace PopoverContent

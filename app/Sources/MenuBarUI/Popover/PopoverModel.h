@@ -35,14 +35,14 @@ public:
     void setShown(bool shown);
 
     QString face() const;
-    QVariantMap idle() const { return PopoverContent::idle(inputs_); }
+    QVariantMap idle() const { return PopoverContent::idle(inputs_, directions_); }
     QVariantMap nowPlaying() const { return PopoverContent::nowPlaying(inputs_); }
     QVariantMap progress() const { return PopoverContent::progress(inputs_.snapshot, shownPosition()); }
     const OutputCardContent& output() const { return output_; }
     QVariantMap volume() const { return PopoverContent::volume(inputs_.snapshot.volume); }
     QVariantMap codeEntry() const;
     QVariantMap footer() const;
-    QVariantMap onboarding() const { return PopoverContent::onboarding(onboardingStep_, inputs_); }
+    QVariantMap onboarding() const { return PopoverContent::onboarding(onboardingStep_, inputs_, directions_); }
     QVariantMap picker() const { return PopoverContent::picker(inputs_, directions_); }
     QStringList notices() const { return inputs_.notices; }
 

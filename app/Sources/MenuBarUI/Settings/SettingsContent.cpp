@@ -70,7 +70,7 @@ QVariantMap update(const UpdateStatus& status) {
     };
 }
 
-QVariantMap output(const SettingsInputs& inputs, const OutputRoute& selection) {
+QVariantMap output(const SettingsInputs& inputs, const OutputRoute& selection, const Directions& directions) {
     QVariantList items;
     for (const OutputRoute& route : outputChoices(inputs)) {
         const auto index = static_cast<std::size_t>(items.size());
@@ -81,11 +81,16 @@ QVariantMap output(const SettingsInputs& inputs, const OutputRoute& selection) {
             {"startsGroup", index == 1 || index == 1 + inputs.receivers.size()},
         });
     }
-    return {{"title", outputTitle(selection, inputs.settings)}, {"items", items}};
+    return {{"title", outputTitle(selection, inputs.settings)},
+            {"items", items},
+            {"noFallback", directions.noFallback},
+            {"note", directions.ownRouting}};
 }
 
-QVariantMap spotify(const SettingsSnapshot& settings) {
-    return {{"summary", settings.accountSummary}, {"hasCredentials", settings.hasStoredCredentials}};
+QVariantMap spotify(const SettingsSnapshot& settings, const Directions& directions) {
+    return {{"summary", settings.accountSummary},
+            {"hasCredentials", settings.hasStoredCredentials},
+            {"note", directions.signOutNote}};
 }
 
 QVariantMap advanced(const SettingsInputs& inputs, const Directions& directions) {

@@ -14,8 +14,8 @@ namespace SettingsContent {
 QVariantMap general(const SettingsInputs& inputs, const QString& deviceName, const Directions& directions);
 QVariantMap update(const UpdateStatus& status);
 /// `selection` is the route whose menu item is checked.
-QVariantMap output(const SettingsInputs& inputs, const OutputRoute& selection);
-QVariantMap spotify(const SettingsSnapshot& settings);
+QVariantMap output(const SettingsInputs& inputs, const OutputRoute& selection, const Directions& directions);
+QVariantMap spotify(const SettingsSnapshot& settings, const Directions& directions);
 QVariantMap advanced(const SettingsInputs& inputs, const Directions& directions);
 QVariantMap about(const ProductInfo& product);
 

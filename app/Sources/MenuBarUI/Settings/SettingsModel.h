@@ -32,8 +32,8 @@ public:
     QString tab() const { return tabs().at(std::to_underlying(tab_)); }
     QVariantMap general() const;
     QVariantMap update() const { return SettingsContent::update(inputs_.updates); }
-    QVariantMap output() const { return SettingsContent::output(inputs_, selection_); }
-    QVariantMap spotify() const { return SettingsContent::spotify(inputs_.settings); }
+    QVariantMap output() const { return SettingsContent::output(inputs_, selection_, directions_); }
+    QVariantMap spotify() const { return SettingsContent::spotify(inputs_.settings, directions_); }
     QVariantMap advanced() const { return SettingsContent::advanced(inputs_, directions_); }
     QVariantMap about() const { return SettingsContent::about(inputs_.product); }
     QStringList notices() const { return inputs_.notices; }

@@ -12,7 +12,8 @@ Directions linuxDirections() {
         .spotifyNotLaunched = "Try opening it from your application menu.",
         .causes = {.engineMissing = "The playback engine is missing from the folder that Larkmoor runs from.",
                    .receiverRefused = "This computer's firewall or security policy is not letting Larkmoor reach %1 on "
-                                      "this network."},
+                                      "this network.",
+                   .thisComputer = "this computer"},
         .receiversRefused = "this computer's firewall or security policy is not letting Larkmoor reach devices on this "
                             "network.",
         .volumeKeys = "Works from any app while that modifier is held. Bare volume keys, and Alt with one, stay the "
@@ -25,6 +26,21 @@ Directions linuxDirections() {
                       {VolumeKeyModifier::control, {"Ctrl", "Control"}},
                       {VolumeKeyModifier::controlOption, {"Ctrl+Alt", "Control-Alt"}},
                       {VolumeKeyModifier::commandControl, {"Super+Ctrl", "Super-Control"}}},
+        .welcome = "Turn this computer into a Spotify Connect receiver and send music straight to any output you "
+                   "choose.",
+        .ownOutput = "This is Larkmoor's own output — the desktop's default output stays as it is.",
+        .spotifyClients = "any phone, tablet, or computer",
+        .othersKeepDefault = "Every other program keeps using %1.",
+        .defaultOutputUnchanged = "The desktop's default output stays unchanged.",
+        .clockPortsBusy = " is fine — another program on this computer is using the audio clock AirPlay needs.",
+        .clockPortsBusyAdvice =
+            "Larkmoor takes it back the moment that program lets go, and restarting this computer frees it now.",
+        .notSwitchedToSpeakers = "Playback is paused — Larkmoor did not switch to this computer's speakers.",
+        .noFallback = "Larkmoor never falls back to the desktop's default output.",
+        .ownRouting = "Larkmoor routes its audio independently. Changing Larkmoor's output does not change the "
+                      "desktop's default output.",
+        .signOutNote = "Signing out removes the stored Spotify credentials from this computer. Larkmoor will need to "
+                       "be picked from Devices in Spotify again.",
     };
 }
 

@@ -19,7 +19,7 @@ Column {
             label: qsTr("If unavailable")
 
             StaticValueRow { text: qsTr("Pause playback"); enabled: false }
-            Caption { text: qsTr("Larkmoor never falls back to the macOS default output.") }
+            Caption { text: settings.output.noFallback }
         }
         SettingsRow {
             label: qsTr("Fallback output")
@@ -29,7 +29,6 @@ Column {
         }
     }
     NoteBox {
-        text: qsTr("Larkmoor routes its audio independently. "
-                   + "Changing Larkmoor's output does not change your Mac's system output.")
+        text: settings.output.note
     }
 }

@@ -41,7 +41,6 @@ Column {
         }
     }
     NoteBox {
-        text: qsTr("Signing out removes the stored Spotify credentials from this Mac. "
-                   + "Larkmoor will need to be picked from Devices in Spotify again.")
+        text: settings.spotify.note
     }
 }
