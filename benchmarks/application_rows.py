@@ -7,6 +7,7 @@ import time
 import numpy
 
 from harness import wait_for
+from harness.sound import KINDS
 from peers.spotify import audio_files
 from peers.spotify.audio_files import FLAC, RATE
 
@@ -61,6 +62,34 @@ def old_audio():
     seek, skip = max(seeks) + in_sink, max(skips) + in_sink
     yield Row("old audio still heard after a seek; a skip (local output, the worst of five)", "at most 250 ms",
               f"{seek:.0f} ms; {skip:.0f} ms", max(seek, skip) <= 250)
+
+
+def _first_new_sample_ms(recording, command, old_sign):
+    """From the command to the first sample of the new audio that the sink takes."""
+    recording.advance(0.5)
+    # The monitor hands samples over in pieces: counting from the start of a fresh one keeps its wait out.
+    size = recording.path.stat().st_size
+    wait_for(lambda: recording.path.stat().st_size != size, "the next piece of the recording")
+    start = len(recording.pcm)
+    assert command()
+    recording.advance(2.5)
+    new = numpy.flatnonzero(numpy.sign(numpy.frombuffer(recording.pcm[start:], "<i2")[::2]) == -old_sign)
+    assert new.size, "the new audio has not come"
+    return 1000 * new[0] / RATE
+
+
+def new_audio():
+    rounds = 5
+    for kind in KINDS:
+        with application_stage(sound_server=kind) as household:
+            phone = household.spotify.connect
+            recording = _play_on_the_speakers(household, _signed_tracks(household.spotify.catalogue, rounds + 1))
+            seeks, skips = zip(*((_first_new_sample_ms(recording, lambda: phone.seek(35_000), old_sign=1),
+                                  _first_new_sample_ms(recording, lambda: phone.command("skip_next"), old_sign=-1))
+                                 for _ in range(rounds)))
+        seek, skip = statistics.median(seeks), statistics.median(skips)
+        yield Row(f"command to the first new sample after a seek; a skip (local output on {kind}, the median of five)",
+                  "at most 50 ms", f"{seek:.0f} ms; {skip:.0f} ms", max(seek, skip) <= 50)
 
 
 def _launch_ms(household):

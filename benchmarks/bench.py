@@ -12,6 +12,7 @@ MEASUREMENTS = {
     "decoding": engine_rows.decoding,
     "first-pcm": engine_rows.first_pcm,
     "old-audio": application_rows.old_audio,
+    "new-audio": application_rows.new_audio,
     "airplay": engine_rows.airplay,
     "context": engine_rows.context,
     "engine-start": engine_rows.engine_start,

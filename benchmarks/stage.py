@@ -31,10 +31,10 @@ def engine_stage():
 
 
 @contextlib.contextmanager
-def application_stage():
-    """A household whose application, once launched, has to end cleanly."""
+def application_stage(**options):
+    """A household whose application, once launched, has to end cleanly. `options` are those of `Household`."""
     with sandboxed() as sandbox:
-        household = Household(sandbox)
+        household = Household(sandbox, **options)
         yield household
         assert household.app.stop() == 0
         assert not household.violations, "\n".join(household.violations)

@@ -213,8 +213,9 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
             applyTransport(became.state);
         },
         [&](const Event::TrackChanged& changed) {
-            if (!changed.continuous && !changed.resetBeforeDecode) {
-                local_.renderer().flush();
+            // A track that is not continuous is a jump, which is heard at once, as a seek is.
+            if (!changed.continuous) {
+                changed.resetBeforeDecode ? local_.flushForJump() : local_.renderer().flush();
             }
             local_.forgetDropped();
             state_.update([&](PlaybackSnapshot& snapshot) {
@@ -224,7 +225,7 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
         },
         [&](Event::PositionChanged changed) { state_.set(&PlaybackSnapshot::position, changed.position); },
         [&](Event::Seeked seeked) {
-            local_.flushForSeek();
+            local_.flushForJump();
             state_.set(&PlaybackSnapshot::position, seeked.position);
         },
         [&](Event::VolumeChanged changed) { volume_.followSpotify(changed.volume); },

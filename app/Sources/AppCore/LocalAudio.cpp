@@ -13,7 +13,7 @@ constexpr Duration drainLimit = 5s;
 constexpr Duration deviceTail = 250ms;
 /// What the socket, its reader and the device hold besides a full ring.
 constexpr Duration outsideTheRing = 350ms;
-/// Longer than the news of a seek trails its mark in the audio.
+/// Longer than the news of a jump trails its mark in the audio.
 constexpr double recentDiscontinuitySeconds = 1;
 
 /// A look at the ring beforehand would miss what the engine puts there in the meantime, which may be seconds.
@@ -77,9 +77,9 @@ void LocalAudio::flushAtDiscontinuity() {
     playedAtDiscontinuity_ = buffer().metrics().framesRead;
 }
 
-void LocalAudio::flushForSeek() {
+void LocalAudio::flushForJump() {
     forgetDropped();
-    // The engine also marks a seek in the audio. Flushing here only saves that mark the wait behind a full ring; if
+    // The engine also marks a jump in the audio. Flushing here only saves that mark the wait behind a full ring; if
     // it has just come, the ring already holds the new position. Should it have been another's, this one's follows.
     const std::lock_guard lock(discontinuityMutex_);
     const auto recentFrames = static_cast<std::int64_t>(sampleRate_ * recentDiscontinuitySeconds);

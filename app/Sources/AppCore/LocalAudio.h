@@ -28,8 +28,8 @@ public:
     void adopt(const AudioStreamFormat& format);
     /// Pauses and drops what is buffered.
     void silence();
-    /// Drops the audio from before a seek, and none from after it.
-    void flushForSeek();
+    /// Drops the audio from before a seek or a skip, and none from after it.
+    void flushForJump();
     /// Lets go of the device, so that nothing is heard here until one is chosen again.
     void releaseDevice();
     /// Finishes once what is buffered has been heard, or has had its time.

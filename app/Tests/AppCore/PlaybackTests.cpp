@@ -30,7 +30,7 @@ TEST_F(CoordinatorTest, BufferedAudioIsDroppedOnlyWhenItIsStale) {
     EXPECT_EQ(coordinator.diagnostics().bufferCapacityFrames, 88'200);
     const std::pair<Event, bool> steps[] = {
         {Event::TrackChanged{.continuous = true}, false},
-        {Event::TrackChanged{.continuous = false, .resetBeforeDecode = true}, false},
+        {Event::TrackChanged{.continuous = false, .resetBeforeDecode = true}, true},
         {Event::TrackChanged{.continuous = false}, true},
         {Event::Became{TransportState::paused}, false},
         {Event::Seeked{5s}, true},
@@ -43,12 +43,15 @@ TEST_F(CoordinatorTest, BufferedAudioIsDroppedOnlyWhenItIsStale) {
     }
 }
 
-TEST_F(CoordinatorTest, LateNewsOfASeekKeepsTheAudioThatFollowedItsMark) {
+TEST_F(CoordinatorTest, LateNewsOfASeekOrASkipKeepsTheAudioThatFollowedItsMark) {
     playOnDesk();
-    sendAudio(false);
-    ASSERT_TRUE(buffersAudio());
-    report(Event::Seeked{5s});
-    EXPECT_EQ(coordinator.diagnostics().bufferedFrames, 1);
+    for (const Event& jump : {Event(Event::Seeked{5s}), Event(Event::TrackChanged{.resetBeforeDecode = true})}) {
+        sendAudio(false);
+        ASSERT_TRUE(waitUntil([&] { return coordinator.diagnostics().bufferedFrames == 0; }));
+        ASSERT_TRUE(buffersAudio());
+        report(jump);
+        EXPECT_EQ(coordinator.diagnostics().bufferedFrames, 1);
+    }
 }
 
 TEST_F(CoordinatorTest, TransportCommandsFollowTheSnapshotAndASeekStaysWithinTheTrack) {
