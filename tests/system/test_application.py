@@ -3,12 +3,15 @@
 import os
 import pathlib
 import re
+import shutil
 import signal
 
 import pytest
 
 from harness import wait_for
 from harness.application import POPOVER, Application
+from harness.sandbox import BUILD
+from peers.spotify.access_point import Refusal
 
 
 def play(household, *names):
@@ -55,6 +58,50 @@ def test_credentials_that_are_gone_can_be_had_again(household):
     app.find("Spotify Connect: Not connected")
     app.click("Connect Spotify")
     app.find("Ready to receive")
+
+
+def launch_in_trouble(household, trouble):
+    household.skip_first_run()
+    if trouble == "an engine that fails at every start":
+        folder = household.sandbox.folder("programs")
+        shutil.copy(BUILD / "bin/Larkmoor", folder)
+        (folder / "corvane").write_text('#!/bin/sh\necho >> "$0.starts"\nexit 3\n')
+        (folder / "corvane").chmod(0o755)
+        return household.launch(program=folder / "Larkmoor")
+    if trouble == "damaged credentials":
+        (household.credentials / "credentials.json").write_text('{"username": "lark')
+    else:
+        household.spotify.access_point.script(
+            Refusal.PREMIUM_REQUIRED if trouble == "an account without Premium" else Refusal.BAD_CREDENTIALS)
+    return household.launch()
+
+
+@pytest.mark.parametrize("trouble, status, headline", [
+    ("an engine that fails at every start", "The playback engine failed to start after 5 attempts.",
+     "Not ready to receive"),
+    ("damaged credentials", "Not connected", "Not signed in"),
+    ("refused credentials", "Could not sign in to Spotify.", "Spotify refused the sign-in"),
+    ("an account without Premium", "Spotify Premium is required for playback.", "Spotify Premium required"),
+])
+def test_the_headline_says_what_holds_and_offers_the_way_out_that_exists(household, trouble, status, headline):
+    app = launch_in_trouble(household, trouble)
+    app.open_popover()
+    app.find(f"Spotify Connect: {status}", timeout=60)
+    app.find(headline, role="panel")
+    assert not app.shown("Ready to receive")
+    if trouble == "an engine that fails at every start":
+        assert not app.shown("Connect Spotify")
+        # The first start and the five that the budget allows.
+        assert len((household.sandbox.root / "programs/corvane.starts").read_text()) == 6
+        return
+    stored = (household.credentials / "credentials.json").read_bytes()
+    app.click("Connect Spotify")
+    app.find("Ready to receive", role="panel")
+    app.find("Spotify Connect: Ready · visible as Larkmoor")
+    assert len(household.spotify.accounts.authorizations) == 1
+    if trouble != "damaged credentials":
+        # Spotify turned them down, but they are the user's.
+        assert (household.credentials / "credentials.refused.json").read_bytes() == stored
 
 
 def test_the_texts_place_larkmoor_on_this_computer(household):

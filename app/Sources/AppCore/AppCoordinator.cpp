@@ -113,6 +113,7 @@ Task<> AppCoordinator::stopNow() {
     const std::unique_ptr<Corvane> engine = std::move(state_.engine);
     engineEvents_.reset();
     droppedFromSpotify_ = false;
+    signsInWhenAsked_ = false;
     system_.stop();
     volume_.stop();
     local_.disconnectFeed();
@@ -129,8 +130,23 @@ Outcome AppCoordinator::signIn() {
     if (!state_.engine) {
         return std::unexpected(StartupError::HelperNotFound{});
     }
+    if (state_.snapshot().connection.refusesStoredAccount()) {
+        signInAnew();
+        return {};
+    }
     const auto sent = state_.engine->signIn();
     return sent ? Outcome() : std::unexpected(sent.error());
+}
+
+Task<> AppCoordinator::signInAnew() {
+    const auto turn = co_await takeTurn();
+    co_await stopNow();
+    // Kept under another name, so that the engine finds none and asks for a sign-in.
+    signsInWhenAsked_ = static_cast<bool>(services_.credentialStore.setAsideCredentials());
+    if (!co_await startNow(true)) {
+        signsInWhenAsked_ = false;
+        qCCritical(Log::appLifecycle, "could not restart the engine for a new sign-in");
+    }
 }
 
 std::optional<QString> AppCoordinator::systemDefaultNameForDisplay() {
@@ -187,7 +203,12 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
             finishStartup();
         },
         [&](const Event::EngineFailed& failed) { engineFailed(failed.error); },
-        [&](Event::SignInRequired) { setConnection(Connection::SignedOut{}); },
+        [&](Event::SignInRequired) {
+            setConnection(Connection::SignedOut{});
+            if (std::exchange(signsInWhenAsked_, false) && !state_.send(&Corvane::signIn)) {
+                qCCritical(Log::appLifecycle, "could not start the Spotify sign-in");
+            }
+        },
         [&](Event::Registered registered) {
             if (std::exchange(droppedFromSpotify_, false)) {
                 state_.record(DiagnosticEvent::Detail::BackInSpotify{});

@@ -44,7 +44,8 @@ public:
     /// Deletes the credentials and starts again, with no output and the onboarding to do.
     Task<Outcome> signOut();
 
-    /// Has the engine open the browser.
+    /// Has the engine open the browser. Credentials that Spotify has refused are first set aside, with an engine
+    /// start of their own, since the engine's session ends with the refusal.
     Outcome signIn();
     bool hasStoredCredentials() const { return services_.credentialStore.hasStoredCredentials(); }
 
@@ -89,6 +90,7 @@ private:
     Task<Outcome> startNow(bool restoringPreferredRoute);
     Task<> stopNow();
     void finishStartup();
+    Task<> signInAnew();
 
     void apply(const CorvaneEvent& event);
     void applyTransport(TransportState transport);
@@ -107,6 +109,8 @@ private:
     bool owesVolumeRestore_ = false;
     bool owesRouteRestore_ = false;
     bool droppedFromSpotify_ = false;
+    /// The next request for a sign-in is the user's, made before the engine could take it.
+    bool signsInWhenAsked_ = false;
     std::shared_ptr<Completion<>> lastTurn_;
     Subscription engineEvents_;
     TaskScope scope_;

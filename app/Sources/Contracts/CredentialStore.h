@@ -18,6 +18,9 @@ public:
     virtual std::expected<void, CredentialStoreError> tightenPermissions() = 0;
     /// Deletes every file of the folder.
     virtual std::expected<void, CredentialStoreError> removeAll() = 0;
+    /// Keeps the stored credentials under another name, replacing any kept before, so that the engine asks for a
+    /// sign-in. Having none is no failure.
+    virtual std::expected<void, CredentialStoreError> setAsideCredentials() = 0;
 };
 
 } // namespace larkmoor

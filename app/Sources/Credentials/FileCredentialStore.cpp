@@ -130,4 +130,22 @@ std::expected<void, CredentialStoreError> FileCredentialStore::removeAll() {
     return {};
 }
 
+std::expected<void, CredentialStoreError> FileCredentialStore::setAsideCredentials() {
+    const fs::file_status folder = inspect(directory_);
+    if (folder.type() == fs::file_type::not_found) {
+        return {};
+    }
+    std::error_code error;
+    if (fs::is_directory(folder)) {
+        fs::rename(directory_ / "credentials.json", directory_ / "credentials.refused.json", error);
+    } else {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error && error != std::errc::no_such_file_or_directory) {
+        qCCritical(Log::security, "could not set the stored credentials aside: %s", error.message().c_str());
+        return Failure(CredentialStoreError::WriteFailed{});
+    }
+    return {};
+}
+
 } // namespace larkmoor

@@ -24,6 +24,7 @@ public:
     std::expected<QString, CredentialStoreError> prepareCredentialDirectory() override;
     std::expected<void, CredentialStoreError> tightenPermissions() override;
     std::expected<void, CredentialStoreError> removeAll() override;
+    std::expected<void, CredentialStoreError> setAsideCredentials() override;
 
 private:
     const std::filesystem::path directory_;

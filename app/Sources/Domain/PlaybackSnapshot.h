@@ -39,6 +39,11 @@ struct ConnectionStateCases {
 struct ConnectionState : ConnectionStateCases, ConnectionStateCases::Base<ConnectionState> {
     using OneOf::OneOf;
     bool isUsable() const { return is<Ready, Active>(); }
+    /// Spotify turned the stored account down for good, so that only another sign-in helps.
+    bool refusesStoredAccount() const {
+        const Failed* failed = as<Failed>();
+        return failed && failed->error.is<CorvaneError::AuthenticationFailed, CorvaneError::PremiumRequired>();
+    }
 };
 
 /// Everything the application knows about playback.

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <sstream>
 
 namespace larkmoor {
 namespace {
@@ -78,6 +79,23 @@ TEST_F(FileCredentialStoreTest, NothingIsChangedOrDeletedThroughALink) {
 TEST_F(FileCredentialStoreTest, AFileInTheFoldersPlaceIsAnError) {
     makeFile(folder, 0644);
     EXPECT_EQ(store.prepareCredentialDirectory().error(), notAFolder);
+}
+
+TEST_F(FileCredentialStoreTest, CredentialsSetAsideKeepTheirBytesAndNothingMovesThroughALink) {
+    const auto text = [](const fs::path& path) { return (std::stringstream() << std::ifstream(path).rdbuf()).str(); };
+    EXPECT_TRUE(store.setAsideCredentials());
+    makeFile(folder / "credentials.refused.json", 0600);
+    std::ofstream(folder / "credentials.json") << R"({"username": "lark)";
+    EXPECT_TRUE(store.setAsideCredentials());
+    EXPECT_FALSE(store.hasStoredCredentials());
+    EXPECT_EQ(text(folder / "credentials.refused.json"), R"({"username": "lark)");
+    EXPECT_TRUE(store.setAsideCredentials());
+
+    fs::remove_all(folder);
+    makeFile(elsewhere / "credentials.json", 0600);
+    fs::create_directory_symlink(elsewhere, folder);
+    EXPECT_EQ(store.setAsideCredentials().error(), CredentialStoreError::WriteFailed{});
+    EXPECT_TRUE(fs::exists(elsewhere / "credentials.json"));
 }
 
 } // namespace

@@ -174,6 +174,11 @@ void showPlayback(Gallery& gallery) {
     inputs.snapshot.connection = ConnectionState::SignedOut{};
     inputs.hasSpotifySession = false;
     gallery.popover("main-signed-out", inputs);
+    inputs.hasSpotifySession = true;
+    inputs.snapshot.connection = ConnectionState::Failed{CorvaneError::AuthenticationFailed{}};
+    gallery.popover("main-credentials-refused", inputs);
+    inputs.snapshot.connection = ConnectionState::Failed{CorvaneError::HelperRestartBudgetExhausted{5}};
+    gallery.popover("main-engine-gave-up", inputs);
 }
 
 void showWarnings(Gallery& gallery) {

@@ -62,14 +62,31 @@ TEST_F(Popover, SigningOutRestartsOnboardingAndStoredCredentialsSkipTheWelcome) 
     EXPECT_EQ(user.text("onboardingTitle"), "Spotify connected");
 }
 
-TEST_F(Popover, OffersASignInWhenTheCredentialsAreGone) {
-    inputs.snapshot.connection = ConnectionState::SignedOut{};
-    show(inputs);
-    EXPECT_FALSE(user.sees("connectSpotify"));
-    inputs.hasSpotifySession = false;
-    show(inputs);
-    user.click("connectSpotify");
-    EXPECT_EQ(log.take(), "signIn");
+TEST_F(Popover, OffersASignInWhenTheCredentialsAreGoneOrCannotBeUsed) {
+    using State = ConnectionState;
+    struct Case {
+        State connection;
+        bool hasSession;
+        bool offers;
+    };
+    const Case cases[] = {
+        {State::Authenticating{}, true, false},
+        {State::Authenticating{}, false, true},
+        // The engine asks for a sign-in when the stored credentials cannot be read.
+        {State::SignedOut{}, true, true},
+        {State::Failed{CorvaneError::AuthenticationFailed{}}, true, true},
+        {State::Failed{CorvaneError::HelperRestartBudgetExhausted{5}}, false, false},
+    };
+    for (const Case& each : cases) {
+        inputs.snapshot.connection = each.connection;
+        inputs.hasSpotifySession = each.hasSession;
+        show(inputs);
+        EXPECT_EQ(user.sees("connectSpotify"), each.offers) << &each - cases;
+        if (each.offers) {
+            user.click("connectSpotify");
+            EXPECT_EQ(log.take(), "signIn");
+        }
+    }
 }
 
 TEST_F(Popover, TransportNeedsAUsableOutput) {

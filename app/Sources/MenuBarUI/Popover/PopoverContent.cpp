@@ -13,9 +13,48 @@ bool isOutputLost(const PlaybackSnapshot& snapshot) {
     return snapshot.route.is<RouteState::Unavailable, RouteState::Failed>();
 }
 
-/// Nothing will connect until the user signs in.
+/// Nothing will connect until the user signs in. Stored credentials that the engine cannot read, or that Spotify
+/// refuses, count for nothing.
 bool needsSignIn(const PopoverInputs& inputs) {
-    return !inputs.hasSpotifySession && !inputs.snapshot.connection.isUsable();
+    const ConnectionState& connection = inputs.snapshot.connection;
+    return (!inputs.hasSpotifySession && !connection.isUsable()) || connection.is<ConnectionState::SignedOut>() ||
+           connection.refusesStoredAccount();
+}
+
+struct IdleTexts {
+    QString title;
+    /// Holds the device name from `nameStart` on, if `nameStart` is set.
+    QString instruction;
+    std::optional<qsizetype> nameStart;
+    bool offersSignIn = false;
+};
+
+IdleTexts idleTexts(const PopoverInputs& inputs, const Directions& directions) {
+    const QString where = " under Devices in Spotify on " + directions.spotifyClients + ".";
+    const auto signingIn = [&](const QString& title, const QString& before) {
+        return IdleTexts{title, before + inputs.deviceName + " appears" + where, before.size(), true};
+    };
+    const auto* failed = inputs.snapshot.connection.as<ConnectionState::Failed>();
+    if (failed && failed->error.is<CorvaneError::AuthenticationFailed>()) {
+        return signingIn("Spotify refused the sign-in",
+                         "Spotify no longer accepts the stored sign-in. Connect Spotify again, and ");
+    }
+    if (failed && failed->error.is<CorvaneError::PremiumRequired>()) {
+        return signingIn("Spotify Premium required",
+                         "Spotify Premium is required for playback. Connect a Premium account, and ");
+    }
+    if (failed) {
+        // No sign-in helps while the engine or its link is what failed.
+        const bool gaveUp = failed->error.is<CorvaneError::HelperRestartBudgetExhausted>();
+        return {"Not ready to receive",
+                failed->error.description(directions.causes) +
+                    (gaveUp ? " Restart Audio Engine in Settings ▸ Advanced tries again." : ""),
+                std::nullopt};
+    }
+    if (needsSignIn(inputs)) {
+        return signingIn("Not signed in", "Sign in, and ");
+    }
+    return {"Ready to receive", "Pick " + inputs.deviceName + where, QString("Pick ").size()};
 }
 
 std::optional<QString> albumOverride(const PlaybackSnapshot& snapshot) {
@@ -75,16 +114,13 @@ QString connectLine(const PlaybackSnapshot& snapshot, const QString& deviceName,
 }
 
 QVariantMap idle(const PopoverInputs& inputs, const Directions& directions) {
-    const bool offersSignIn = needsSignIn(inputs);
-    const QString before = offersSignIn ? "Sign in, and " : "Pick ";
-    const QString after =
-        QString(offersSignIn ? " appears" : "") + " under Devices in Spotify on " + directions.spotifyClients + ".";
+    const IdleTexts texts = idleTexts(inputs, directions);
     return {
-        {"title", offersSignIn ? "Not signed in" : "Ready to receive"},
-        {"instruction", before + inputs.deviceName + after},
-        {"nameStart", before.size()},
-        {"nameLength", inputs.deviceName.size()},
-        {"offersSignIn", offersSignIn},
+        {"title", texts.title},
+        {"instruction", texts.instruction},
+        {"nameStart", texts.nameStart.value_or(0)},
+        {"nameLength", texts.nameStart ? inputs.deviceName.size() : 0},
+        {"offersSignIn", texts.offersSignIn},
     };
 }
 
