@@ -1,5 +1,7 @@
 """A Secret Service."""
 
+import os
+import signal
 import subprocess
 
 from .waiting import wait_for
@@ -25,6 +27,10 @@ class Keyring:
     def stop(self):
         self.process.stop()
         wait_for(lambda: not self._bus.has_name("org.freedesktop.secrets"), "the keyring to leave the bus")
+
+    def hang(self):
+        """It keeps its name on the bus and answers nothing until it is stopped."""
+        os.kill(self.process.pid, signal.SIGSTOP)
 
     def restart(self):
         """Afterwards it holds only what it had written to disk."""

@@ -169,6 +169,12 @@ def test_a_locked_keyring_is_an_error_and_loses_nothing(keyring, receiver, termi
     assert (keyring.lookup(service=SERVICE, account="controller"), stored(keyring, receiver)) == before
 
 
+def test_a_keyring_that_does_not_answer_is_given_up(keyring, receiver, terminal):
+    keyring.hang()
+    assert "airplay pairing failed: keychain: no Secret Service is available: it did not answer within 3s" in \
+        terminal.pair(status=1)
+
+
 @pytest.mark.parametrize("bus", [False, True], ids=["no bus", "empty bus"])
 def test_without_a_secret_service_only_transient_pairing_works(request, sandbox, receiver, terminal, bus):
     if bus:

@@ -1,9 +1,15 @@
 #include "platform/keychain.h"
 
 #include "base/handle.h"
+#include "base/text.h"
 
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -70,6 +76,33 @@ private:
     Handle<GMainContext, g_main_context_unref> context_{g_main_context_new()};
 };
 
+/// A service that holds its name on the bus but never answers would keep its caller for D-Bus's 25 s, longer than a
+/// receiver or the application waits. Answers take milliseconds, and a prompt to unlock comes after this wait.
+constexpr std::chrono::seconds answer_limit{3};
+
+/// Cancels the calls given its cancellable once its time is up, from a thread of its own.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::seconds limit)
+        : watch_([this, limit](const std::stop_token& stop) {
+              std::unique_lock lock(mutex_);
+              ended_.wait_for(lock, stop, limit, [] { return false; });
+              if (!stop.stop_requested()) {
+                  g_cancellable_cancel(cancellable_.get());
+              }
+          }) {}
+
+    GCancellable* cancellable() const { return cancellable_.get(); }
+    bool passed() const { return g_cancellable_is_cancelled(cancellable_.get()) != 0; }
+
+private:
+    Object<GCancellable> cancellable_{g_cancellable_new()};
+    std::mutex mutex_;
+    std::condition_variable_any ended_;
+    // Last, so that it has stopped before the rest goes.
+    std::jthread watch_;
+};
+
 void hang_up(GDBusConnection* connection) {
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
@@ -123,7 +156,13 @@ private:
             TRY(call(g_dbus_connection_new_for_address_sync, session_bus_address().c_str(), flags, nullptr, nullptr)));
         service_.reset(static_cast<SecretService*>(g_object_new(service_on_own_connection(), "g-connection", bus_.get(),
                                                                 "flags", SECRET_SERVICE_OPEN_SESSION, nullptr)));
-        TRY(call(g_initable_init, G_INITABLE(service_.get()), nullptr));
+        const Deadline deadline(answer_limit);
+        if (const auto answered = call(g_initable_init, G_INITABLE(service_.get()), deadline.cancellable());
+            !answered) {
+            return deadline.passed() ? base::fail(base::Error::unavailable(fmt::format(
+                                           "it did not answer within {}", base::format_duration(answer_limit))))
+                                     : base::fail(answered.error());
+        }
         return {};
     }
 
