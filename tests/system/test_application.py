@@ -175,6 +175,21 @@ def test_a_receiver_is_paired_after_a_wrong_code(household):
     wait_for(lambda: household.remembered_output == "Living Room", "the receiver to be remembered")
 
 
+@pytest.mark.parametrize("trouble", ["lock", "stop", "hang"])
+def test_a_keyring_that_cannot_keep_a_pairing_is_blamed_and_not_the_network(household, trouble):
+    household.add_receiver("Living Room", code="4711")
+    app = household.launch_signed_in()
+    getattr(household.keyring, trouble)()
+    app.pick_output("Living Room")
+    app.find(re.compile("^Type the code Living Room is showing"))
+    app.type("4711")
+    app.click("Pair")
+    app.find(re.compile("^The desktop's keyring could not keep the pairing with Living Room\\."))
+    said = [each.name for each in app.elements()]
+    assert not [name for name in said if re.search("network|firewall|reach", name)], said
+    assert household.remembered_output is None
+
+
 def test_open_spotify_launches_the_handler_or_says_why_not(household):
     sandbox = household.sandbox
     program, folder = sandbox.home / "player", sandbox.home / "music"

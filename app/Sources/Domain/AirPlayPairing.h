@@ -4,7 +4,8 @@
 
 namespace larkmoor {
 
-enum class AirPlayPairingFailure { wrongCode, busy, tooManyAttempts, unavailable, expired, failed };
+/// `keyring`: this computer could not keep the pairing.
+enum class AirPlayPairingFailure { wrongCode, busy, tooManyAttempts, unavailable, expired, failed, keyring };
 
 struct AirPlayPairingPhaseCases {
     struct RequestingCode {};

@@ -29,6 +29,7 @@ QString text(AirPlayPairingFailure failure) {
     case unavailable: return "the receiver is not accepting new devices";
     case expired: return "the code timed out";
     case failed: return "the receiver could not be reached";
+    case keyring: return "this computer could not keep the pairing";
     }
     std::unreachable();
 }

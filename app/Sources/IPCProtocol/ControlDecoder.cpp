@@ -192,7 +192,8 @@ Reading outputEvent(const QString& type, const PayloadBox& payload) {
         return Event::Paired{name};
     }
     if (type == u"output.pairing_failed") {
-        return Event::PairingFailed{name, pairingFailure(cause), reason(payload)};
+        const QString why = reason(payload);
+        return Event::PairingFailed{name, pairingFailure(cause, why), why};
     }
     return Event::Unknown{type};
 }
@@ -262,8 +263,11 @@ RouteUnavailableReason routeFailure(const std::optional<QString>& cause) {
                   airPlayUnreachable);
 }
 
-AirPlayPairingFailure pairingFailure(const std::optional<QString>& cause) {
+AirPlayPairingFailure pairingFailure(const std::optional<QString>& cause, const QString& reason) {
     using enum AirPlayPairingFailure;
+    if (cause == u"failed" && reason.startsWith(u"keychain: ")) {
+        return keyring;
+    }
     return lookUp(cause,
                   {
                       {u"wrong_code", wrongCode},

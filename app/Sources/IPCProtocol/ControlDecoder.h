@@ -13,6 +13,7 @@ std::expected<ControlEvent, ControlProtocolError> event(const QByteArray& frame)
 
 CorvaneError engineError(const QString& code);
 RouteUnavailableReason routeFailure(const std::optional<QString>& cause);
-AirPlayPairingFailure pairingFailure(const std::optional<QString>& cause);
+/// The engine gives a keyring that fails no cause of its own, but says so at the start of its reason.
+AirPlayPairingFailure pairingFailure(const std::optional<QString>& cause, const QString& reason);
 
 } // namespace larkmoor::ControlDecoder

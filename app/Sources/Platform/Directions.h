@@ -24,6 +24,8 @@ struct Directions {
     QString localNetworkDenied;
     QString noReceivers;
     QString spotifyNotLaunched;
+    /// Why a pairing was not kept; "%1" stands for the receiver's name.
+    QString keyringFailed;
 
     /// The failures whose cause lies in this system.
     SystemCauses causes;

@@ -89,6 +89,12 @@ TEST(ControlDecoder, ReadsEveryEventAndFillsInTheOptional) {
         {"output.paired", "null", Event::Paired{}},
         {"output.pairing_failed", R"({"cause": "wrong_code"})",
          Event::PairingFailed{{}, AirPlayPairingFailure::wrongCode, "unknown"}},
+        {"output.pairing_failed", R"({"cause": "failed", "reason": "keychain: locked"})",
+         Event::PairingFailed{{}, AirPlayPairingFailure::keyring, "keychain: locked"}},
+        {"output.pairing_failed", R"({"cause": "busy", "reason": "keychain: locked"})",
+         Event::PairingFailed{{}, AirPlayPairingFailure::busy, "keychain: locked"}},
+        {"output.pairing_failed", R"({"cause": "failed", "reason": "no route to host"})",
+         Event::PairingFailed{{}, AirPlayPairingFailure::failed, "no route to host"}},
         {"player.Playing", "null", Event::Unknown{"player.Playing"}},
     };
     for (const auto& [type, payload, event] : table) {

@@ -213,7 +213,7 @@ void showPairing(Gallery& gallery) {
         user.type("4071");
         verifying.setInputs(Samples::pairing(Phase::Verifying{}));
     });
-    const char* const failures[] = {"wrong-code", "busy", "too-many", "refused", "expired", "unreachable"};
+    const char* const failures[] = {"wrong-code", "busy", "too-many", "refused", "expired", "unreachable", "keyring"};
     for (int failure = 0; failure < std::ssize(failures); ++failure) {
         gallery.popover(QString("pairing-failed-") + failures[failure],
                         Samples::pairing(Phase::Failed{static_cast<AirPlayPairingFailure>(failure)}));

@@ -18,6 +18,7 @@ QString explain(AirPlayPairingFailure cause, const QString& name, const Directio
         return name + " isn't letting new devices pair. On an Apple TV, set Settings ▸ AirPlay and HomeKit ▸ Allow "
                       "Access to Everyone or Anyone on the Same Network, then try again.";
     case AirPlayPairingFailure::expired: return "The code on " + name + " timed out.";
+    case AirPlayPairingFailure::keyring: return directions.keyringFailed.arg(name);
     case AirPlayPairingFailure::failed: break;
     }
     return "Larkmoor couldn't reach " + name + " to pair with it. " + directions.receiverUnreachable;

@@ -10,6 +10,8 @@ Directions linuxDirections() {
         .localNetworkDenied = "Let Larkmoor through this computer's firewall, then try again.",
         .noReceivers = "If you expected some, check that Avahi is running and that the firewall allows mDNS.",
         .spotifyNotLaunched = "Try opening it from your application menu.",
+        .keyringFailed = "The desktop's keyring could not keep the pairing with %1. Unlock the keyring, or start one, "
+                         "then try again.",
         .causes = {.engineMissing = "The playback engine is missing from the folder that Larkmoor runs from.",
                    .receiverRefused = "This computer's firewall or security policy is not letting Larkmoor reach %1 on "
                                       "this network.",
