@@ -132,7 +132,7 @@ private:
                 "from the app and from `airplay-probe` afterwards. Exists for the reason the probe does: pairing with "
                 "an Apple TV is the one step no test in this repository can take.");
         option(pair, "--host", pair_.host, "Receiver address, e.g. 192.168.1.60")->required();
-        auto& unpair = add("airplay-unpair", unpair_, "Forget this Mac's pairing with a receiver",
+        auto& unpair = add("airplay-unpair", unpair_, "Forget this computer's pairing with a receiver",
                            "The receiver keeps its half until it is reset; this only makes the next connection ask for "
                            "a code again, which is how re-pairing is tested.");
         option(unpair, "--host", unpair_.host, "Receiver address, e.g. 192.168.1.60")->required();

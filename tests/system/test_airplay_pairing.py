@@ -16,7 +16,7 @@ from peers.airplay.pairing import Identity, Impostor
 SERVICE = "dev.larkmoor.bridge.airplay-pairing"
 CODE = "4821"
 NEEDS_CODE = "receiver requires a pairing code (RTSP 470 to pair-setup)"
-REVOKED = "receiver no longer recognises this Mac's pairing and asks for a code again"
+REVOKED = "receiver no longer recognises this computer's pairing and asks for a code again"
 
 
 class Terminal:
@@ -85,7 +85,7 @@ def test_a_pairing_from_the_first_demand_to_unpairing(sandbox, keyring, receiver
     assert seed.encode() not in on_disk and bytes.fromhex(seed) not in on_disk
 
     keyring.restart()
-    assert "verified this Mac's pairing" in terminal.probe(seconds=1)
+    assert "verified this computer's pairing" in terminal.probe(seconds=1)
     assert receiver.session.playout.heard_frames > 0
 
     items = keyring.items(service=SERVICE)
@@ -111,7 +111,7 @@ def test_a_pairing_that_no_longer_holds_asks_for_a_code_until_a_new_one_replaces
         assert stored(keyring, receiver)
     terminal.pair()
     assert json.loads(stored(keyring, receiver))["public_key"] == identity.public_key.hex()
-    assert "verified this Mac's pairing" in terminal.probe()
+    assert "verified this computer's pairing" in terminal.probe()
 
 
 @pytest.mark.parametrize("claim, tamper", [
@@ -129,7 +129,7 @@ def test_an_impostor_cannot_undo_a_pairing(sandbox, speakers, keyring, receiver,
     assert REVOKED in Terminal(sandbox, impostor).probe(status=1)
     assert "pair-verify M1" in impostor.steps and "pair-verify M3" not in impostor.steps
     assert stored(keyring, receiver) == pairing
-    assert "verified this Mac's pairing" in terminal.probe(seconds=1)
+    assert "verified this computer's pairing" in terminal.probe(seconds=1)
     assert receiver.session.playout.heard_frames > 0
 
 
@@ -263,5 +263,5 @@ def test_an_ordinary_user_is_told_a_remedy_that_works_with_the_keyring(sandbox, 
     sandbox.run(*remedy)
 
     terminal.pair()
-    assert "verified this Mac's pairing" in terminal.probe(seconds=1)
+    assert "verified this computer's pairing" in terminal.probe(seconds=1)
     assert receiver.session.playout.heard_frames > 0

@@ -65,7 +65,7 @@ Task<> SystemEvents::prepareForSleep() {
 
 void SystemEvents::recoverFromWake() {
     state_.isAsleep = false;
-    scheduleConnectionCheck("the Mac woke");
+    scheduleConnectionCheck("the computer woke");
     output_.recoverFromWake();
 }
 

@@ -99,11 +99,11 @@ PairingError PairingError::rejected(std::uint8_t code) {
 }
 
 PairingError PairingError::revoked() {
-    return {Kind::Revoked, "the receiver no longer recognises this Mac's pairing"};
+    return {Kind::Revoked, "the receiver no longer recognises this computer's pairing"};
 }
 
 PairingError PairingError::identity_mismatch() {
-    return {Kind::IdentityMismatch, "the receiver is not the one this Mac paired with"};
+    return {Kind::IdentityMismatch, "the receiver is not the one this computer paired with"};
 }
 
 PairingError PairingError::bad_signature() {
@@ -127,7 +127,7 @@ AirPlayError::AirPlayError(const SrpError& error) : kind(Kind::Srp), message("sr
 AirPlayError::AirPlayError(const PairingError& error) : kind(Kind::Pairing), message("pairing: " + error.message) {
     if (error.kind == PairingError::Kind::Revoked) {
         kind = Kind::PairingRevoked;
-        message = "receiver no longer recognises this Mac's pairing and asks for a code again";
+        message = "receiver no longer recognises this computer's pairing and asks for a code again";
     }
 }
 
@@ -160,7 +160,8 @@ AirPlayError AirPlayError::clock_timeout(std::chrono::nanoseconds limit) {
 }
 
 AirPlayError AirPlayError::clock_ports_busy() {
-    return {Kind::ClockPortsBusy, "another process on this Mac holds UDP 319/320, which AirPlay needs for its clock"};
+    return {Kind::ClockPortsBusy,
+            "another process on this computer holds UDP 319/320, which AirPlay needs for its clock"};
 }
 
 AirPlayError AirPlayError::clock_ports_denied(std::string_view remedy) {

@@ -44,7 +44,7 @@ Result<PairedChannel, AirPlayError> connect_paired(const LegPlan& plan, PairingS
     if (!secret) {
         return transient;
     }
-    logger.info("airplay: verified this Mac's pairing with {}", plan.host);
+    logger.info("airplay: verified this computer's pairing with {}", plan.host);
     return encrypt(std::move(channel), *secret);
 }
 

@@ -29,7 +29,7 @@ Result<ControllerIdentity, StoreError> load_or_create_identity(PairingStore& sto
     }
     ControllerIdentity identity{upper_case_uuid(), base::random_bytes<32>()};
     TRY(store.save_controller(identity));
-    logger.info("airplay: created this Mac's pairing identity");
+    logger.info("airplay: created this computer's pairing identity");
     return identity;
 }
 

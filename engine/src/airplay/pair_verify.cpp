@@ -64,7 +64,7 @@ Result<std::optional<Key>, PairingError> verify_stored(Channel& channel, Pairing
     if (!receiver) {
         return std::nullopt;
     }
-    const auto controller = readable(store.controller(), "this Mac's pairing identity");
+    const auto controller = readable(store.controller(), "this computer's pairing identity");
     if (!controller) {
         return std::nullopt;
     }

@@ -100,7 +100,7 @@ void PtpPorts::note_failure(std::uint16_t port, std::error_code error) {
     const auto state = error == std::errc::permission_denied ? State::Denied : State::Waiting;
     const std::scoped_lock lock(mutex_);
     if (std::exchange(state_, state) != state && state == State::Waiting) {
-        logger.warn("airplay: UDP {} is held by another process on this Mac ({}); waiting for it", port,
+        logger.warn("airplay: UDP {} is held by another process on this computer ({}); waiting for it", port,
                     error.message());
     }
     state_changed_.notify_all();

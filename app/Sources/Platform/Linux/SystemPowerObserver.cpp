@@ -53,10 +53,10 @@ void SystemPowerObserver::prepareForSleep(bool isGoingToSleep) {
     }
     isGoingToSleep_ = isGoingToSleep;
     if (isGoingToSleep) {
-        qCInfo(Log::appLifecycle, "the Mac is going to sleep");
+        qCInfo(Log::appLifecycle, "the computer is going to sleep");
         events_.send(SystemPowerEvent::willSleep);
     } else {
-        qCInfo(Log::appLifecycle, "the Mac woke");
+        qCInfo(Log::appLifecycle, "the computer woke");
         delaySleep();
         events_.send(SystemPowerEvent::didWake);
     }
