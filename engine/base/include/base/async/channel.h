@@ -46,38 +46,11 @@ public:
         : state_(state.get(), [state](auto*) { state->close(); }) {}
 
     /// Never blocks. False when the receiver is gone.
-    bool send(T value) const {
-        if (!state_) {
-            return false;
-        }
-        {
-            const std::scoped_lock lock(state_->mutex);
-            if (state_->closed) {
-                return false;
-            }
-            state_->items.push_back(std::move(value));
-        }
-        state_->changed.notify_all();
-        return true;
-    }
+    bool send(T value) const { return push(std::move(value), false); }
 
     /// Like `send`, but takes the place of whatever is still queued, so that a receiver that falls behind
     /// holds only the latest value.
-    bool replace(T value) const {
-        if (!state_) {
-            return false;
-        }
-        {
-            const std::scoped_lock lock(state_->mutex);
-            if (state_->closed) {
-                return false;
-            }
-            state_->items.clear();
-            state_->items.push_back(std::move(value));
-        }
-        state_->changed.notify_all();
-        return true;
-    }
+    bool replace(T value) const { return push(std::move(value), true); }
 
     bool closed() const {
         if (!state_) {
@@ -88,6 +61,24 @@ public:
     }
 
 private:
+    bool push(T value, bool replacing) const {
+        if (!state_) {
+            return false;
+        }
+        {
+            const std::scoped_lock lock(state_->mutex);
+            if (state_->closed) {
+                return false;
+            }
+            if (replacing) {
+                state_->items.clear();
+            }
+            state_->items.push_back(std::move(value));
+        }
+        state_->changed.notify_all();
+        return true;
+    }
+
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
