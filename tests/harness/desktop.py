@@ -117,12 +117,14 @@ class Panel:
 
 class StatusNotifierHost:
     """A panel that takes its items over D-Bus, as in most Wayland sessions. It must be there before the item's program
-    starts. What it finds wrong with an item is among `violations`."""
+    starts. What it finds wrong with an item is among `violations`. One that `replaces` takes the bus name over from
+    the one before in one step, and that one ends."""
 
     _ITEM = "org.kde.StatusNotifierItem"
 
-    def __init__(self, sandbox, session_bus):
-        self.process = sandbox.start("/usr/bin/python3", ROOT / "tests/peers/status_notifier.py", name="panel")
+    def __init__(self, sandbox, session_bus, replaces=False):
+        self.process = sandbox.start("/usr/bin/python3", ROOT / "tests/peers/status_notifier.py",
+                                     *(["--replace"] if replaces else []), name="panel")
         self.process.wait_for_log("^watching")
         self._bus = session_bus.connect()
 

@@ -2,7 +2,8 @@
 
 It runs as a program of its own on the session bus. Each registered item is read as a panel would read it, at once
 and after each of its signals; whatever a panel could not use is printed as a line that starts with "violation:".
-"Checked NAME" follows each reading that found nothing wrong.
+"Checked NAME" follows each reading that found nothing wrong. With --replace it takes the name over from a running
+watcher in one step, as a panel started again in place of the old one does; either gives the name up when asked.
 """
 
 import sys
@@ -195,7 +196,10 @@ def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     watcher = Watcher(bus)
     loop = GLib.MainLoop()
-    Gio.bus_own_name_on_connection(bus, WATCHER, Gio.BusNameOwnerFlags.NONE, lambda *_: print("watching", flush=True),
+    flags = Gio.BusNameOwnerFlags.ALLOW_REPLACEMENT
+    if "--replace" in sys.argv[1:]:
+        flags |= Gio.BusNameOwnerFlags.REPLACE
+    Gio.bus_own_name_on_connection(bus, WATCHER, flags, lambda *_: print("watching", flush=True),
                                    lambda *_: loop.quit())
     loop.run()
     del watcher

@@ -139,13 +139,18 @@ def test_in_a_wayland_session_the_popover_opens_at_the_place_clicked(wayland_hou
     app.wait_until_closed(POPOVER)
 
 
-def test_a_panel_that_starts_again_is_given_the_item_again(wayland_household):
+@pytest.mark.parametrize("replaces", [False, True], ids=["after the old one ended", "taking over in one step"])
+def test_a_panel_that_starts_again_is_given_the_item_again(wayland_household, replaces):
     household = wayland_household
     app = household.launch_signed_in()
+    old = household.panel
+    old.item()
+    if not replaces:
+        old.process.stop()
+        wait_for(lambda: app.window(POPOVER), "the popover as a window")
+    household.panel = StatusNotifierHost(household.sandbox, household.session_bus, replaces)
+    assert old.process.wait(20) is not None
     household.panel.item()
-    household.panel.process.stop()
-    wait_for(lambda: app.window(POPOVER), "the popover as a window")
-    household.panel = StatusNotifierHost(household.sandbox, household.session_bus)
     app.wait_until_closed(POPOVER)
     household.panel.activate(640, 8)
     wait_for(lambda: app.window(POPOVER), "the popover")

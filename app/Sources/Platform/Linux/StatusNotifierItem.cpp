@@ -287,12 +287,16 @@ StatusNotifierItem::StatusNotifierItem(QString menuLabel, Handlers handlers)
       availability_(bus_.isConnected() && bus_.interface()->isServiceRegistered(watcherService)),
       watcher_(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     registerTypes();
-    QObject::connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { watcherAppeared(); });
-    QObject::connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-        if (availability_.current()) {
-            availability_.send(false);
-        }
-    });
+    // A watcher that takes the name over from another, as a panel started in place of the old one does, comes as
+    // one change with both owners, neither registered nor unregistered.
+    QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                     [this](const QString& /*name*/, const QString& /*oldOwner*/, const QString& newOwner) {
+                         if (!newOwner.isEmpty()) {
+                             watcherAppeared();
+                         } else if (availability_.current()) {
+                             availability_.send(false);
+                         }
+                     });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
