@@ -57,6 +57,11 @@ class Application:
         """The box of the window with that title, or None while it is not on screen."""
         return self._box(self._window_id(title))
 
+    def window_states(self, title):
+        """The names in the window's _NET_WM_STATE, as the window manager keeps them."""
+        shown = self._sandbox.run("xprop", "-id", self._window_id(title), "_NET_WM_STATE").stdout
+        return set(re.findall(r"_NET_WM_STATE_\w+", shown))
+
     def has_focus(self, title):
         return self._xdotool("getwindowfocus", check=False).strip() == self._window_id(title)
 

@@ -63,6 +63,15 @@ def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(hous
     app.wait_until_closed(POPOVER)
 
 
+def test_the_open_popover_is_no_task(household):
+    app = household.launch_signed_in()
+    # The window is made anew each time it opens.
+    for _ in range(2):
+        app.open_popover()
+        assert {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= app.window_states(POPOVER)
+        app.close_popover()
+
+
 def test_without_a_tray_it_is_a_window_and_closing_that_quits(household):
     household.panel.stop()
     app = household.launch_signed_in()

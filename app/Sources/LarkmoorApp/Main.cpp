@@ -55,7 +55,7 @@ struct LarkmoorApp {
     TrayIcon trayIcon{theme, scheduler};
     DesktopWorkspace workspace;
     Shell shell{{scheduler, settings, coordinator, updates, loginItem, directions, defaults.trouble()},
-                {trayIcon, theme, workspace, popoverWindowType()}};
+                {trayIcon, theme, workspace, popoverWindowType(), keepOffTaskbars}};
     TerminationSignals termination{[this] { shell.quit(); }};
 };
 

@@ -9,12 +9,14 @@
 namespace larkmoor {
 
 PopoverPresenter::PopoverPresenter(AppModel& model, StatusItem& item, PopoverActions actions, Directions directions,
-                                   Scheduler& scheduler, Qt::WindowType type)
+                                   Scheduler& scheduler, Qt::WindowType type,
+                                   std::function<void(QWindow&)> keepOffTaskbars)
     : model_(model),
       actions_(std::move(actions)),
       directions_(std::move(directions)),
       scheduler_(scheduler),
       type_(type),
+      keepOffTaskbars_(std::move(keepOffTaskbars)),
       availability_(item.availability().subscribe([this](bool hasItem) { setHasStatusItem(hasItem); })),
       clicks_(item.clicks().subscribe([this](const StatusItem::Click& click) { toggle(click.anchor); })) {}
 
@@ -69,6 +71,9 @@ void PopoverPresenter::toggle(const QRect& anchor) {
     }
     anchor_ = anchor;
     place();
+    // Closing destroys the native window, so each showing makes a new one.
+    window_->create();
+    keepOffTaskbars_(*window_);
     window_->show();
     window_->requestActivate();
 }

@@ -10,9 +10,10 @@ namespace larkmoor {
 /// it is an ordinary window, and closing that quits. The window is built when it is first needed.
 class PopoverPresenter {
 public:
-    /// The popover is a window of the `type` given, such as a tool window, and stays on top.
+    /// The popover is a window of the `type` given, such as a tool window, and stays on top. It closes when it loses
+    /// the focus, so it is no task to switch to: `keepOffTaskbars` is called on it before each showing.
     PopoverPresenter(AppModel& model, StatusItem& item, PopoverActions actions, Directions directions,
-                     Scheduler& scheduler, Qt::WindowType type);
+                     Scheduler& scheduler, Qt::WindowType type, std::function<void(QWindow&)> keepOffTaskbars);
 
     void setAppearance(Appearance appearance);
     /// Makes way for another window. The ordinary window stays.
@@ -30,6 +31,7 @@ private:
     const Directions directions_;
     Scheduler& scheduler_;
     const Qt::WindowType type_;
+    const std::function<void(QWindow&)> keepOffTaskbars_;
     Appearance appearance_ = Appearance::light;
     bool hasStatusItem_ = true;
     QRect anchor_;

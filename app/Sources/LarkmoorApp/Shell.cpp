@@ -19,7 +19,7 @@ Shell::Shell(const AppModel::Services& services, const Desktop& desktop)
       themeChanges_(desktop.theme.darkness().subscribe(
           [this](bool isDark) { setAppearance(isDark ? Appearance::dark : Appearance::light); })),
       popover_(model_, desktop.statusItem, popoverActions(services.coordinator), directions_, services.scheduler,
-               desktop.popoverType),
+               desktop.popoverType, desktop.keepOffTaskbars),
       settingsWindow_(model_, settingsActions(services.updates), directions_),
       scope_(services.scheduler) {}
 

@@ -19,6 +19,8 @@ public:
         Workspace& workspace;
         /// How the popover is marked for the window manager.
         Qt::WindowType popoverType = Qt::Tool;
+        /// Keeps the popover's window off taskbars and pagers; called before each showing.
+        std::function<void(QWindow&)> keepOffTaskbars = [](QWindow&) {};
     };
 
     Shell(const AppModel::Services& services, const Desktop& desktop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWindow>
 
 #include <optional>
 
@@ -17,5 +18,9 @@ std::optional<QString> preferredPlatform();
 /// window manager for its X server shows a tool window by the corner of the shadow that it draws around it, and often
 /// without what it holds; a dialog it shows where it asked to be.
 Qt::WindowType popoverWindowType();
+
+/// Keeps a window off taskbars and pagers, for one that is not yet shown. Only X11 window managers are told; they
+/// read it as the window maps, so it is asked again before each showing of a window that was destroyed meanwhile.
+void keepOffTaskbars(QWindow& window);
 
 } // namespace larkmoor
