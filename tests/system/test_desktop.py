@@ -108,15 +108,21 @@ def test_a_status_notifier_item_is_plain_text_and_opens_where_it_was_clicked(hou
     portal.set_scheme("dark")
     wait_for(lambda: ink() == (255, 255), "white ink")
 
-    # The pointer is elsewhere, as it is when the panel is not a window of this display.
+    # The pointer is elsewhere, as it is when the panel is not a window of this display. A panel that opens the menu in
+    # place of passing a click on says nothing of the place: before any click it opens at the end of the panel where
+    # the items sit, and then where the item was last clicked.
     app.click_at(500, 400)
+    host.click_menu("Open Larkmoor")
+    box = app.wait_for_focus(POPOVER)
+    assert SCREEN_WIDTH - 10 < box.right <= SCREEN_WIDTH and 0 < box.y < 40
+    app.close_popover()
     host.activate(900, 10)
     box = app.wait_for_focus(POPOVER)
     assert abs(box.point()[0] - 900) <= 1 and 10 < box.y < 40
     app.close_popover()
-    # A panel that opens the menu in place of passing a click on says nothing of the place.
+    app.click_at(500, 400)
     host.click_menu("Open Larkmoor")
-    assert app.wait_for_focus(POPOVER).point()[0] == 500
+    assert app.wait_for_focus(POPOVER) == box
     app.pick_output("<b>Loud</b>")
     wait_for(lambda: tooltip().replace("\u2060", "").endswith("output <b>Loud</b>"), "the output in the tooltip")
     assert "<b" not in tooltip()

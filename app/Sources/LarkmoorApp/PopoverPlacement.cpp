@@ -12,4 +12,23 @@ QPoint popoverPosition(const QRect& anchor, const QSize& size, const QRect& avai
             std::max(room.y(), std::min(y, room.y() + room.height() - size.height()))};
 }
 
+QRect trayEnd(const QRect& screen, const QRect& available) {
+    constexpr int side = 24;
+    const int right = screen.x() + screen.width();
+    const int bottom = screen.y() + screen.height();
+    if (const int top = available.y() - screen.y(); top > 0) {
+        return {right - side, screen.y(), side, top};
+    }
+    if (const int below = bottom - (available.y() + available.height()); below > 0) {
+        return {right - side, bottom - below, side, below};
+    }
+    if (const int left = available.x() - screen.x(); left > 0) {
+        return {screen.x(), bottom - side, left, side};
+    }
+    if (const int beside = right - (available.x() + available.width()); beside > 0) {
+        return {right - beside, bottom - side, beside, side};
+    }
+    return {right - side, screen.y(), side, side};
+}
+
 } // namespace larkmoor

@@ -18,7 +18,15 @@ PopoverPresenter::PopoverPresenter(AppModel& model, StatusItem& item, PopoverAct
       type_(type),
       keepOffTaskbars_(std::move(keepOffTaskbars)),
       availability_(item.availability().subscribe([this](bool hasItem) { setHasStatusItem(hasItem); })),
-      clicks_(item.clicks().subscribe([this](const StatusItem::Click& click) { toggle(click.anchor); })) {}
+      clicks_(item.clicks().subscribe([this](const StatusItem::Click& click) {
+          if (click.anchor) {
+              toggle(*click.anchor);
+              return;
+          }
+          // Neither the pointer nor the panel knows, and the items of most panels sit at one end.
+          const QScreen* screen = QGuiApplication::primaryScreen();
+          toggle(screen ? trayEnd(screen->geometry(), screen->availableGeometry()) : QRect());
+      })) {}
 
 void PopoverPresenter::setAppearance(Appearance appearance) {
     appearance_ = appearance;

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <optional>
+
 namespace larkmoor {
 
 /// The application's place in the desktop's panel. For the event loop's thread.
@@ -13,9 +15,9 @@ public:
     using Artist = std::function<QImage(int pixelSide, const QColor& ink)>;
 
     struct Click {
-        /// The item on the screen, the surroundings of the point that the panel says was clicked or, where it does
-        /// not tell, those of the pointer.
-        QRect anchor;
+        /// The item on the screen, or the surroundings of the point where the panel says it was clicked, now or last.
+        /// None where no panel has told.
+        std::optional<QRect> anchor;
     };
 
     virtual ~StatusItem() = default;

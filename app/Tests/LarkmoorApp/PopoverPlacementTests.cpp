@@ -26,5 +26,25 @@ TEST(PopoverPlacement, OpensBesideTheItemAndWithinTheScreen) {
     }
 }
 
+TEST(PopoverPlacement, TrayItemsSitAtTheEndOfThePanel) {
+    struct Case {
+        const char* name;
+        QRect screen;
+        QRect available;
+        QRect end;
+    };
+    const Case cases[]{
+        {"top panel", {0, 0, 1280, 800}, {0, 28, 1280, 772}, {1256, 0, 24, 28}},
+        {"bottom panel", {0, 0, 1280, 800}, {0, 0, 1280, 752}, {1256, 752, 24, 48}},
+        {"left panel", {0, 0, 1280, 800}, {40, 0, 1240, 800}, {0, 776, 40, 24}},
+        {"right panel", {0, 0, 1280, 800}, {0, 0, 1236, 800}, {1236, 776, 44, 24}},
+        {"none that reserves room", {0, 0, 1280, 800}, {0, 0, 1280, 800}, {1256, 0, 24, 24}},
+        {"a screen left of another", {-1920, 100, 1920, 1080}, {-1920, 132, 1920, 1048}, {-24, 100, 24, 32}},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(trayEnd(each.screen, each.available), each.end) << each.name;
+    }
+}
+
 } // namespace
 } // namespace larkmoor

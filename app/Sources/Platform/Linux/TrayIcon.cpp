@@ -51,7 +51,13 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(sched
         notifier_ = std::make_unique<StatusNotifierItem>(
             openLabel, StatusNotifierItem::Handlers{
                            .activated = [this](std::optional<QPoint> point) { click(point); },
-                           .contextMenuRequested = [this](QPoint point) { menu_.popup(point); },
+                           .contextMenuRequested =
+                               [this](QPoint point) {
+                                   if (!point.isNull()) {
+                                       clickedAt_ = point;
+                                   }
+                                   menu_.popup(point);
+                               },
                        });
         notifierAvailability_ = notifier_->availability().subscribe([this](bool isAvailable) {
             if (isAvailable != availability_.current()) {
@@ -120,9 +126,12 @@ void TrayIcon::click(std::optional<QPoint> point) {
         clicks_.send({place});
         return;
     }
-    // Where the panel gives no place, the pointer is the best guess, although in a Wayland session it is where it
-    // last left a window of ours.
-    clicks_.send({QRect(point.value_or(QCursor::pos()) - QPoint(12, 12), QSize(24, 24))});
+    // The pointer is no guess: in a Wayland session it is where it last left a window of ours, and a panel's menu
+    // may be far from the item.
+    if (point) {
+        clickedAt_ = point;
+    }
+    clicks_.send({clickedAt_ ? std::optional(QRect(*clickedAt_ - QPoint(12, 12), QSize(24, 24))) : std::nullopt});
 }
 
 void TrayIcon::redraw() {

@@ -38,6 +38,8 @@ private:
     Artist artist_;
     bool isThemeDark_ = false;
     bool isPanelDark_ = false;
+    /// Where the panel last said the item was clicked.
+    std::optional<QPoint> clickedAt_;
     Timer availabilityCheck_;
     Timer panelCheck_;
     QMenu menu_;
