@@ -6,6 +6,7 @@ import tempfile
 
 import dbus
 
+from .accessibility import Box
 from .sandbox import ROOT
 from .waiting import wait_for
 
@@ -113,6 +114,72 @@ class Panel:
 
     def stop(self):
         self.process.stop()
+
+
+def _window_manager_name(sandbox):
+    """The name that the running window manager gives itself, or None."""
+    check = re.search(r"# (0x\w+)", sandbox.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout)
+    name = check and re.search(r'= "(.*)"', sandbox.run("xprop", "-id", check[1], "_NET_WM_NAME", check=False).stdout)
+    return name and name[1]
+
+
+def _shown_window(sandbox, window_class):
+    """The box of the widest visible window of that class, once there is one."""
+
+    def widest():
+        ids = sandbox.run("xdotool", "search", "--onlyvisible", "--class", window_class, check=False).stdout.split()
+        boxes = [sandbox.run("xdotool", "getwindowgeometry", "--shell", each).stdout for each in ids]
+        found = [Box(*(int(re.search(rf"{key}=(-?\d+)", box)[1]) for key in ("X", "Y", "WIDTH", "HEIGHT")))
+                 for box in boxes]
+        return max(found, key=lambda box: box.width, default=None)
+
+    return wait_for(widest, f"a window of {window_class}")
+
+
+_XFCE_PANEL = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value="{dark}"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{height}"/>
+      <property name="icon-size" type="uint" value="16"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/><value type="int" value="2"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray"/>
+  </property>
+</channel>"""
+
+
+class XfcePanel:
+    """Xfce's panel along the top of the screen, with Xfce's window manager in place of the one there was. Its only
+    plugin is the notification area at the right end, which shows status notifier items and XEmbed icons alike."""
+
+    HEIGHT = 26
+
+    def __init__(self, sandbox, session_bus, dark=True):
+        self._sandbox = sandbox
+        channel = sandbox.home / ".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+        channel.parent.mkdir(parents=True, exist_ok=True)
+        channel.write_text(_XFCE_PANEL.format(dark=str(dark).lower(), height=self.HEIGHT))
+        (xfconfd,) = pathlib.Path("/usr/lib").glob("*/xfce4/xfconf/xfconfd")
+        sandbox.start(xfconfd)
+        session_bus.wait_for_name("org.xfce.Xfconf")
+        sandbox.start("xfwm4", "--replace", "--compositor=off")
+        wait_for(lambda: _window_manager_name(sandbox) == "Xfwm4", "Xfce's window manager")
+        self.process = sandbox.start("xfce4-panel", "--disable-wm-check")
+        session_bus.wait_for_name("org.kde.StatusNotifierWatcher")
+        self.box = _shown_window(sandbox, "xfce4-panel")
 
 
 class StatusNotifierHost:

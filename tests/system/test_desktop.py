@@ -2,16 +2,39 @@
 
 import pathlib
 import signal
+import statistics
 
 import pytest
 
 from harness import BUILD, wait_for
 from harness.accessibility import Box
 from harness.application import POPOVER, SETTINGS
-from harness.desktop import Panel, SettingsPortal, StatusNotifierHost
+from harness.desktop import Panel, SettingsPortal, StatusNotifierHost, XfcePanel
 from harness.household import IDENTIFIER
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
+
+
+def contrast(first, second):
+    """Between two grey levels, as the usual ratio of their luminances plus a twentieth."""
+    luminance = [(level / 255) / 12.92 if level <= 10 else ((level / 255 + 0.055) / 1.055) ** 2.4
+                 for level in (first, second)]
+    return (max(luminance) + 0.05) / (min(luminance) + 0.05)
+
+
+def tray_end(display, panel):
+    """The grey levels of the right end of the panel within its border, by their place on the screen, and the panel's
+    own."""
+    x, y, width, height = panel.box.right - 120, panel.box.y + 1, 120, panel.box.height - 2
+    pixels = display.pixels(x, y, width, height)
+    return ({(x + index % width, y + index // width): level for index, level in enumerate(pixels)},
+            statistics.mode(pixels))
+
+
+def icon_contrast(display, panel):
+    """The strongest contrast with the panel's colour among the pixels of the panel's tray end."""
+    pixels, background = tray_end(display, panel)
+    return max(contrast(each, background) for each in pixels.values())
 
 
 def assert_ends_with_its_engine(app, end):
@@ -42,6 +65,27 @@ def test_the_mark_suits_the_panel_and_the_popover_stays_beside_it(household, edg
     wait_for(is_beside_the_panel, "the popover's place")
     app.click("Output: none selected. Choose an output.")
     wait_for(lambda: app.window(POPOVER).height != height and is_beside_the_panel(), "the picker's place")
+
+
+@pytest.mark.parametrize("dark", [True, False], ids=["dark", "light"])
+def test_the_status_notifier_icon_reads_on_a_real_panel(household, dark):
+    household.panel.stop()
+    panel = XfcePanel(household.sandbox, household.session_bus, dark)
+    app = household.launch_signed_in()
+    wait_for(lambda: icon_contrast(household.display, panel) >= 3, "an icon that stands out from the panel")
+
+    # A click shows where it is, and the panel there: the ink suits it, and the picture needs no rim.
+    pixels, background = tray_end(household.display, panel)
+    app.click_at(*max(pixels, key=lambda place: contrast(pixels[place], background)))
+    app.close_popover()
+    household.sandbox.run("xdotool", "mousemove", 100, 500)  # off the button, which lights up under the pointer
+
+    def has_only_ink():
+        pixels, background = tray_end(household.display, panel)
+        ink, rim = (max, min) if dark else (min, max)
+        return contrast(ink(pixels.values()), background) >= 3 and contrast(rim(pixels.values()), background) < 1.2
+
+    wait_for(has_only_ink, "ink alone")
 
 
 def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(household):
@@ -100,8 +144,10 @@ def test_a_status_notifier_item_is_plain_text_and_opens_where_it_was_clicked(hou
         return host.item()["ToolTip"][2]
 
     def ink():
-        _width, _height, argb = host.item()["IconPixmap"][-1]
-        return max(zip(argb[::4], argb[1::4]))
+        """Alpha and red where the wave crosses the middle, within the rim that it has on a panel it cannot see."""
+        width, height, argb = host.item()["IconPixmap"][-1]
+        middle = (height // 2 * width + width // 2) * 4
+        return argb[middle], argb[middle + 1]
 
     assert tooltip() == "Larkmoor — stopped, output No output selected"
     wait_for(lambda: ink() == (255, 0), "black ink")

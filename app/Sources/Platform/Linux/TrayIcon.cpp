@@ -41,6 +41,50 @@ private:
     std::function<void()> painted_;
 };
 
+/// The picture in `ink` on a rim of the other colour, so that it reads on a panel of either kind.
+QImage outlined(const StatusItem::Artist& artist, int pixelSide, const QColor& ink) {
+    const QImage rim = artist(pixelSide, ink == Qt::white ? Qt::black : Qt::white);
+    QImage picture(rim.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const int width = std::max(1, pixelSide / 16);
+    for (int dx = -width; dx <= width; ++dx) {
+        for (int dy = -width; dy <= width; ++dy) {
+            painter.drawImage(QPoint(dx, dy), rim);
+        }
+    }
+    painter.drawImage(QPoint(), artist(pixelSide, ink));
+    return picture;
+}
+
+/// Whether the screen around a point is mostly dark. The picture is a thin line, so most of it is the panel.
+std::optional<bool> isDarkAround(QPoint point) {
+    constexpr int side = 24;
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) {
+        return std::nullopt;
+    }
+    const QPoint corner = point - QPoint(side / 2, side / 2) - screen->geometry().topLeft();
+    const QImage area = screen->grabWindow(0, corner.x(), corner.y(), side, side).toImage();
+    if (area.isNull()) {
+        return std::nullopt;
+    }
+    std::vector<int> levels;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            levels.push_back(qGray(area.pixel(x, y)));
+        }
+    }
+    std::ranges::nth_element(levels, levels.begin() + levels.size() / 2);
+    return levels[levels.size() / 2] < 128;
+}
+
+/// Whether what a program of ours grabs from the screen is what the screen shows. In a Wayland session the X server
+/// holds only the windows of X11 programs.
+bool canSeeScreen() {
+    return QGuiApplication::platformName() == u"xcb" && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 } // namespace
 
 TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(scheduler) {
@@ -130,29 +174,43 @@ void TrayIcon::click(std::optional<QPoint> point) {
     // may be far from the item.
     if (point) {
         clickedAt_ = point;
+        // Now the panel can be seen.
+        matchPanel();
     }
     clicks_.send({clickedAt_ ? std::optional(QRect(*clickedAt_ - QPoint(12, 12), QSize(24, 24))) : std::nullopt});
 }
 
 void TrayIcon::redraw() {
     const QColor ink = isPanelDark_ ? Qt::white : Qt::black;
+    Artist artist = artist_;
+    if (!isPanelSeen_) {
+        artist = [artist = artist_](int pixelSide, const QColor& ink) { return outlined(artist, pixelSide, ink); };
+    }
     if (notifier_) {
-        notifier_->setPicture([artist = artist_, ink](int pixelSide) { return artist(pixelSide, ink); });
+        notifier_->setPicture([artist, ink](int pixelSide) { return artist(pixelSide, ink); });
         return;
     }
     // A panel that changes its colour has its icons painted again, so that is when to look at it.
     const auto painted = [this] { panelCheck_ = scheduler_.after(50ms, [this] { matchPanel(); }); };
-    icon_.setIcon(QIcon(new DrawnIcon(artist_, ink, painted)));
+    icon_.setIcon(QIcon(new DrawnIcon(artist, ink, painted)));
 }
 
 void TrayIcon::matchPanel() {
-    const bool isDark = isPanelDark();
-    if (std::exchange(isPanelDark_, isDark) != isDark && artist_) {
+    const std::optional<bool> seen = seenPanelDarkness();
+    // GNOME's panel is dark in either theme; the others follow the theme, or so one guesses.
+    const bool isDark =
+        seen.value_or(isThemeDark_ || qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("GNOME"));
+    const bool changed = std::exchange(isPanelDark_, isDark) != isDark;
+    if ((std::exchange(isPanelSeen_, seen.has_value()) != seen.has_value() || changed) && artist_) {
         redraw();
     }
 }
 
-bool TrayIcon::isPanelDark() const {
+std::optional<bool> TrayIcon::seenPanelDarkness() const {
+    if (notifier_) {
+        // A status notifier item learns where it is only when it is clicked.
+        return clickedAt_ && canSeeScreen() ? isDarkAround(*clickedAt_) : std::nullopt;
+    }
     const QRect place = icon_.geometry();
     if (QScreen* screen = place.isEmpty() ? nullptr : QGuiApplication::screenAt(place.center())) {
         // The panel shows through above the picture.
@@ -161,8 +219,7 @@ bool TrayIcon::isPanelDark() const {
             return qGray(panel.pixel(0, 0)) < 128;
         }
     }
-    // A status notifier item cannot see its panel. GNOME's is dark in either theme; the others follow the theme.
-    return isThemeDark_ || qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("GNOME");
+    return std::nullopt;
 }
 
 } // namespace larkmoor

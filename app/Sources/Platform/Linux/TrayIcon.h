@@ -30,7 +30,8 @@ private:
     void click(std::optional<QPoint> point = std::nullopt);
     void redraw();
     void matchPanel();
-    bool isPanelDark() const;
+    /// Whether the panel behind the item is dark, where it can be seen.
+    std::optional<bool> seenPanelDarkness() const;
 
     Scheduler& scheduler_;
     Broadcaster<bool> availability_;
@@ -38,6 +39,8 @@ private:
     Artist artist_;
     bool isThemeDark_ = false;
     bool isPanelDark_ = false;
+    /// Otherwise the picture has a rim that reads on either kind of panel.
+    bool isPanelSeen_ = false;
     /// Where the panel last said the item was clicked.
     std::optional<QPoint> clickedAt_;
     Timer availabilityCheck_;
