@@ -72,6 +72,16 @@ class Application:
                                  f"{box.width}x{box.height}+{box.x}+{box.y}", "-depth", "8", "gray:-",
                                  text=False).stdout
 
+    def embedded_icon(self):
+        """The id and box of the icon's own window in an XEmbed tray, once it has one."""
+
+        def embedded():
+            ids = self._xdotool("search", "--pid", self.process.pid, check=False).split()
+            return next(((each, box) for each in ids if "_XEMBED_INFO(" in self._sandbox.run(
+                "xprop", "-id", each, "_XEMBED_INFO", check=False).stdout and (box := self._box(each))), None)
+
+        return wait_for(embedded, "the icon's window")
+
     def tray_icon(self):
         """The box of the icon, once a panel shows it."""
         return wait_for(self._docked_icon, "the tray icon")

@@ -182,6 +182,26 @@ class XfcePanel:
         self.box = _shown_window(sandbox, "xfce4-panel")
 
 
+class LxqtPanel:
+    """LXQt's panel along the "top" or "bottom" edge of the screen in one of its `theme`s, with a taskbar and, at its
+    right end, the `trays` named: "statusnotifier" for status notifier items, "tray" for XEmbed icons. The tray keeps
+    each icon's window out of sight and draws a copy of it."""
+
+    def __init__(self, sandbox, session_bus, theme="Clearlooks", trays=("statusnotifier", "tray"), edge="top"):
+        config = sandbox.home / ".config/lxqt"
+        config.mkdir(parents=True, exist_ok=True)
+        (config / "lxqt.conf").write_text(f"[General]\ntheme={theme}\n")
+        plugins = ["taskbar", *trays]
+        (config / "panel.conf").write_text(f"[General]\npanels=panel1\n\n[panel1]\nposition={edge.title()}\nplugins="
+                                           + ",".join(plugins) + "".join(f"\n\n[{each}]\ntype={each}" for each in plugins))
+        self.process = sandbox.start("lxqt-panel")
+        if "statusnotifier" in trays:
+            session_bus.wait_for_name("org.kde.StatusNotifierWatcher")
+        if "tray" in trays:
+            self.process.wait_for_log("Manager selection claimed")
+        self.box = _shown_window(sandbox, "lxqt-panel")
+
+
 class StatusNotifierHost:
     """A panel that takes its items over D-Bus, as in most Wayland sessions. It must be there before the item's program
     starts. What it finds wrong with an item is among `violations`. One that `replaces` takes the bus name over from

@@ -9,7 +9,7 @@ import pytest
 from harness import BUILD, wait_for
 from harness.accessibility import Box
 from harness.application import POPOVER, SETTINGS
-from harness.desktop import Panel, SettingsPortal, StatusNotifierHost, XfcePanel
+from harness.desktop import LxqtPanel, Panel, SettingsPortal, StatusNotifierHost, XfcePanel
 from harness.household import IDENTIFIER
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
@@ -86,6 +86,22 @@ def test_the_status_notifier_icon_reads_on_a_real_panel(household, dark):
         return contrast(ink(pixels.values()), background) >= 3 and contrast(rim(pixels.values()), background) < 1.2
 
     wait_for(has_only_ink, "ink alone")
+
+
+def test_an_icon_that_the_tray_copies_follows_the_desktops_theme(household):
+    household.panel.stop()
+    LxqtPanel(household.sandbox, household.session_bus, trays=("tray",), edge="bottom")
+    app = household.launch_signed_in()
+    # What the icon's window holds is what the tray copies, on its light panel. Where the window is, the screen shows
+    # the dark desktop.
+    icon, box = app.embedded_icon()
+
+    def picture():
+        shown = household.sandbox.run("import", "-silent", "-window", icon, "-depth", "8", "gray:-", text=False).stdout
+        return max(shown) > 128 and shown
+
+    shown = wait_for(picture, "a picture with light pixels")
+    assert shown[box.height // 2 * box.width + box.width // 2] < 128, "light ink where the wave crosses the middle"
 
 
 def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(household):

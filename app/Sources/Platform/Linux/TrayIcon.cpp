@@ -4,8 +4,14 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace larkmoor {
 namespace {
@@ -77,6 +83,22 @@ std::optional<bool> isDarkAround(QPoint point) {
     }
     std::ranges::nth_element(levels, levels.begin() + levels.size() / 2);
     return levels[levels.size() / 2] < 128;
+}
+
+/// Whether the tray shows the icon's window where that is. A tray that copies the picture into its panel keeps the
+/// window in one of its own straight below the root, out of sight, where X11 trays otherwise keep it in the panel.
+bool isWindowInPanel(const QWindow& window) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        return false;
+    }
+    const auto parentOf = [connection = x11->connection()](xcb_window_t child) -> std::optional<xcb_window_t> {
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, child), nullptr), &std::free);
+        return tree && tree->parent != tree->root ? std::optional(tree->parent) : std::nullopt;
+    };
+    const std::optional<xcb_window_t> embedder = parentOf(window.winId());
+    return embedder && parentOf(*embedder);
 }
 
 /// Whether what a program of ours grabs from the screen is what the screen shows. In a Wayland session the X server
@@ -212,6 +234,11 @@ std::optional<bool> TrayIcon::seenPanelDarkness() const {
         return clickedAt_ && canSeeScreen() ? isDarkAround(*clickedAt_) : std::nullopt;
     }
     const QRect place = icon_.geometry();
+    const auto windows = QGuiApplication::allWindows();
+    const auto tray = std::ranges::find(windows, QString("QSystemTrayIconSysWindow"), &QWindow::objectName);
+    if (tray == windows.end() || !isWindowInPanel(**tray)) {
+        return std::nullopt;
+    }
     if (QScreen* screen = place.isEmpty() ? nullptr : QGuiApplication::screenAt(place.center())) {
         // The panel shows through above the picture.
         const QPoint spot = QPoint(place.center().x(), place.top() + 2) - screen->geometry().topLeft();
