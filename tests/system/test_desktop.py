@@ -67,10 +67,15 @@ def test_the_mark_suits_the_panel_and_the_popover_stays_beside_it(household, edg
     wait_for(lambda: app.window(POPOVER).height != height and is_beside_the_panel(), "the picker's place")
 
 
-@pytest.mark.parametrize("dark", [True, False], ids=["dark", "light"])
-def test_the_status_notifier_icon_reads_on_a_real_panel(household, dark):
+@pytest.mark.parametrize("start_panel, dark", [
+    (lambda household: XfcePanel(household.sandbox, household.session_bus, dark=True), True),
+    (lambda household: XfcePanel(household.sandbox, household.session_bus, dark=False), False),
+    (lambda household: LxqtPanel(household.sandbox, household.session_bus, "dark", ["statusnotifier"]), True),
+    (lambda household: LxqtPanel(household.sandbox, household.session_bus, "Clearlooks", ["statusnotifier"]), False),
+], ids=["Xfce dark", "Xfce light", "LXQt dark", "LXQt light"])
+def test_the_status_notifier_icon_reads_on_a_real_panel(household, start_panel, dark):
     household.panel.stop()
-    panel = XfcePanel(household.sandbox, household.session_bus, dark)
+    panel = start_panel(household)
     app = household.launch_signed_in()
     wait_for(lambda: icon_contrast(household.display, panel) >= 3, "an icon that stands out from the panel")
 
