@@ -80,8 +80,8 @@ def test_the_status_notifier_icon_reads_on_a_real_panel(household, start_panel, 
     wait_for(lambda: icon_contrast(household.display, panel) >= 3, "an icon that stands out from the panel")
 
     # A click shows where it is, and the panel there: the ink suits it, and the picture needs no rim.
-    pixels, background = tray_end(household.display, panel)
-    app.click_at(*max(pixels, key=lambda place: contrast(pixels[place], background)))
+    click_the_icon(app, household.display, panel)
+    app.wait_for_focus(POPOVER)
     app.close_popover()
     household.sandbox.run("xdotool", "mousemove", 100, 500)  # off the button, which lights up under the pointer
 
@@ -128,11 +128,26 @@ def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(hous
     app.wait_until_closed(POPOVER)
 
 
-def test_the_open_popover_is_no_task(household):
+def click_the_icon(app, display, panel):
+    """On a panel that draws the icon itself, where its picture stands out most."""
+    wait_for(lambda: icon_contrast(display, panel) >= 3, "an icon that stands out from the panel")
+    pixels, background = tray_end(display, panel)
+    app.click_at(*max(pixels, key=lambda place: contrast(pixels[place], background)))
+
+
+@pytest.mark.parametrize("desktop", ["openbox", "Xfce"])
+def test_the_open_popover_is_no_task(household, desktop):
+    if desktop == "Xfce":
+        household.panel.stop()
+        panel = XfcePanel(household.sandbox, household.session_bus)
     app = household.launch_signed_in()
     # The window is made anew each time it opens.
     for _ in range(2):
-        app.open_popover()
+        if desktop == "Xfce":
+            click_the_icon(app, household.display, panel)
+        else:
+            app.click_at(*app.tray_icon().point())
+        app.wait_for_focus(POPOVER)
         assert {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= app.window_states(POPOVER)
         app.close_popover()
 
