@@ -206,7 +206,7 @@ void TrayIcon::redraw() {
     const QColor ink = isPanelDark_ ? Qt::white : Qt::black;
     Artist artist = artist_;
     if (!isPanelSeen_) {
-        artist = [artist = artist_](int pixelSide, const QColor& ink) { return outlined(artist, pixelSide, ink); };
+        artist = [plain = artist_](int pixelSide, const QColor& colour) { return outlined(plain, pixelSide, colour); };
     }
     if (notifier_) {
         notifier_->setPicture([artist, ink](int pixelSide) { return artist(pixelSide, ink); });
@@ -234,6 +234,7 @@ std::optional<bool> TrayIcon::seenPanelDarkness() const {
         return clickedAt_ && canSeeScreen() ? isDarkAround(*clickedAt_) : std::nullopt;
     }
     const QRect place = icon_.geometry();
+    // Qt's icon is a widget of its own, whose window Qt names after it.
     const auto windows = QGuiApplication::allWindows();
     const auto tray = std::ranges::find(windows, QString("QSystemTrayIconSysWindow"), &QWindow::objectName);
     if (tray == windows.end() || !isWindowInPanel(**tray)) {

@@ -39,7 +39,7 @@ private:
     Artist artist_;
     bool isThemeDark_ = false;
     bool isPanelDark_ = false;
-    /// Otherwise the picture has a rim that reads on either kind of panel.
+    /// Whether the panel could be seen. Where it could not, the picture has a rim that reads on either kind.
     bool isPanelSeen_ = false;
     /// Where the panel last said the item was clicked.
     std::optional<QPoint> clickedAt_;
