@@ -16,7 +16,7 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 
 
 def contrast(first, second):
-    """Between two grey levels, as the usual ratio of their luminances plus a twentieth."""
+    """The contrast ratio of two grey levels: that of their relative luminances, each plus 0.05."""
     luminance = [(level / 255) / 12.92 if level <= 10 else ((level / 255 + 0.055) / 1.055) ** 2.4
                  for level in (first, second)]
     return (max(luminance) + 0.05) / (min(luminance) + 0.05)
@@ -35,6 +35,13 @@ def icon_contrast(display, panel):
     """The strongest contrast with the panel's colour among the pixels of the panel's tray end."""
     pixels, background = tray_end(display, panel)
     return max(contrast(each, background) for each in pixels.values())
+
+
+def click_the_icon(app, display, panel):
+    """On a panel that draws the icon itself, where its picture stands out most."""
+    wait_for(lambda: icon_contrast(display, panel) >= 3, "an icon that stands out from the panel")
+    pixels, background = tray_end(display, panel)
+    app.click_at(*max(pixels, key=lambda place: contrast(pixels[place], background)))
 
 
 def assert_ends_with_its_engine(app, end):
@@ -126,13 +133,6 @@ def test_the_popover_closes_on_escape_on_a_second_click_and_on_losing_focus(hous
     app.open_popover()
     app.click_at(settings.x + 5, settings.bottom - 5)
     app.wait_until_closed(POPOVER)
-
-
-def click_the_icon(app, display, panel):
-    """On a panel that draws the icon itself, where its picture stands out most."""
-    wait_for(lambda: icon_contrast(display, panel) >= 3, "an icon that stands out from the panel")
-    pixels, background = tray_end(display, panel)
-    app.click_at(*max(pixels, key=lambda place: contrast(pixels[place], background)))
 
 
 @pytest.mark.parametrize("desktop", ["openbox", "Xfce"])
