@@ -84,6 +84,7 @@ void PopoverPresenter::toggle(const QRect& anchor) {
     keepOffTaskbars_(*window_);
     window_->show();
     window_->requestActivate();
+    openingClick_ = scheduler_.after(400ms, [] {});
 }
 
 void PopoverPresenter::place() {
@@ -98,7 +99,13 @@ void PopoverPresenter::focusChanged() {
     if (!window_ || !window_->isVisible() || QGuiApplication::focusWindow() == window_.get()) {
         return;
     }
-    // Some panels take the focus when the button goes down, and report the click when it comes up.
+    // Some panels take the focus when the button goes down, and report the click when it comes up. Others take it
+    // only after the click that opened the popover, and a window manager that does not hand the focus back to a
+    // window kept off its taskbar leaves it with none.
+    if (anchor_.contains(QCursor::pos()) && openingClick_.isPending()) {
+        window_->requestActivate();
+        return;
+    }
     if (anchor_.contains(QCursor::pos())) {
         closingClick_ = scheduler_.after(400ms, [] {});
     }

@@ -37,6 +37,8 @@ private:
     QRect anchor_;
     /// Pending while a click on the item may be the one that has just closed the popover.
     Timer closingClick_;
+    /// Pending while the click that has just opened the popover may still move the focus.
+    Timer openingClick_;
     std::unique_ptr<PopoverWindow> window_;
     Subscription availability_;
     Subscription clicks_;
