@@ -10,7 +10,7 @@ import pytest
 
 from harness import wait_for
 from harness.application import POPOVER, Application
-from harness.sandbox import BUILD
+from harness.sandbox import BUILD, ROOT
 from peers.spotify.access_point import Refusal
 
 
@@ -288,20 +288,29 @@ def test_the_credentials_folder_is_private_from_the_moment_it_is_made(household)
     assert household.credentials.stat().st_mode & 0o777 == 0o700
 
 
-# The fallback for a run directory with too long a path lies in /tmp, which a test must not change for others.
-PRIVATE_TMP = """mount --bind /tmp/.X11-unix /run/x11 && mount --bind "$SANDBOX" /run/sandbox &&
-mount -t tmpfs tmpfs /tmp && mkdir -p /tmp/.X11-unix "$SANDBOX" && mount --move /run/x11 /tmp/.X11-unix &&
-mount --move /run/sandbox "$SANDBOX" && eval "$SQUAT" && exec "$@\""""
+# The fallback for a run directory with too long a path lies in /tmp, which a test must not change for others. What
+# the test needs of the real /tmp stays in sight: the X server's socket, the sandbox, and the checkout and the build,
+# which may lie in /tmp too.
+PRIVATE_TMP = """set -e
+kept=0
+for path in /tmp/.X11-unix "$SANDBOX" "$CHECKOUT" "$BUILD"; do
+    kept=$((kept + 1)); mkdir -p "/run/kept/$kept"; mount --bind "$path" "/run/kept/$kept"
+done
+mount -t tmpfs tmpfs /tmp
+kept=0
+for path in /tmp/.X11-unix "$SANDBOX" "$CHECKOUT" "$BUILD"; do
+    kept=$((kept + 1)); mkdir -p "$path"; mount --move "/run/kept/$kept" "$path"
+done
+eval "$SQUAT"
+exec "$@\""""
 
 
 def test_a_run_directory_that_another_user_made_first_is_not_needed(household):
     sandbox = household.sandbox
     data = sandbox.folder("data/" + "long-" * 20)
-    for mountpoint in "x11", "sandbox":
-        (pathlib.Path("/run") / mountpoint).mkdir(exist_ok=True)
     squat = f"mkdir -m 777 /tmp/larkmoor-{os.getuid()} && chown 65534 /tmp/larkmoor-{os.getuid()}"
     app = household.launch(env={"XDG_RUNTIME_DIR": "", "XDG_DATA_HOME": str(data), "SANDBOX": str(sandbox.root),
-                                "SQUAT": squat},
+                                "CHECKOUT": str(ROOT), "BUILD": str(BUILD), "SQUAT": squat},
                            wrapper=("unshare", "--mount", "sh", "-c", PRIVATE_TMP, "sh"))
     app.process.wait_for_log("waiting for the user to sign in")
     app.open_popover()
