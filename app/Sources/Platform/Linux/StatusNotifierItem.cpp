@@ -341,7 +341,8 @@ void StatusNotifierItem::registerWithWatcher() {
     QDBusMessage call =
         QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService, "RegisterStatusNotifierItem");
     call.setArguments({serviceName_});
-    bus_.asyncCall(call);
+    // Nothing waits for the answer, so none is asked for: a call still pending when we quit is never freed.
+    bus_.send(call);
 }
 
 void StatusNotifierItem::emitSignal(const QString& name) {
