@@ -27,19 +27,25 @@ from harness.engine import CORVANE, frame
 from harness.sandbox import BUILD
 
 
+def beside_an_engine(folder, engine):
+    """A copy of the application in `folder`, which finds the script `engine` there as its `corvane`."""
+    application = folder / "Larkmoor"
+    shutil.copy2(BUILD / "bin/Larkmoor", application)
+    program = folder / "corvane"
+    program.write_text(engine)
+    program.chmod(0o755)
+    return application
+
+
 class StandInEngines:
     """The launches of the stand-in beside `application`, in order. They end with the sandbox."""
 
     def __init__(self, sandbox):
         folder = sandbox.folder("stand-in")
-        self.application = folder / "Larkmoor"
-        shutil.copy2(BUILD / "bin/Larkmoor", self.application)
         orders = folder / "orders.sock"
-        program = folder / "corvane"
         tests = pathlib.Path(__file__).parents[1]
-        program.write_text(f"#!/bin/sh\nexec env PYTHONPATH='{tests}' /usr/bin/python3 '{__file__}' '{orders}' "
-                           f"'{CORVANE}' \"$@\"\n")
-        program.chmod(0o755)
+        self.application = beside_an_engine(folder, f"#!/bin/sh\nexec env PYTHONPATH='{tests}' /usr/bin/python3 "
+                                                    f"'{__file__}' '{orders}' '{CORVANE}' \"$@\"\n")
 
         self._listener = socket.socket(socket.AF_UNIX)
         self._listener.bind(str(orders))

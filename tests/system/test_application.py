@@ -3,7 +3,6 @@
 import os
 import pathlib
 import re
-import shutil
 import signal
 
 import pytest
@@ -12,6 +11,7 @@ from harness import wait_for
 from harness.application import POPOVER, Application
 from harness.sandbox import BUILD, ROOT
 from peers.spotify.access_point import Refusal
+from peers.stand_in_engine import beside_an_engine
 
 
 def play(household, *names):
@@ -63,11 +63,8 @@ def test_credentials_that_are_gone_can_be_had_again(household):
 def launch_in_trouble(household, trouble):
     household.skip_first_run()
     if trouble == "an engine that fails at every start":
-        folder = household.sandbox.folder("programs")
-        shutil.copy(BUILD / "bin/Larkmoor", folder)
-        (folder / "corvane").write_text('#!/bin/sh\necho >> "$0.starts"\nexit 3\n')
-        (folder / "corvane").chmod(0o755)
-        return household.launch(program=folder / "Larkmoor")
+        return household.launch(program=beside_an_engine(household.sandbox.folder("programs"),
+                                                         '#!/bin/sh\necho >> "$0.starts"\nexit 3\n'))
     if trouble == "damaged credentials":
         (household.credentials / "credentials.json").write_text('{"username": "lark')
     else:
