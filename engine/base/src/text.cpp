@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 
 namespace base {
@@ -63,6 +64,19 @@ bool is_utf8(std::string_view text) {
         }
     }
     return true;
+}
+
+std::string percent_encoded(std::string_view text, std::string_view kept) {
+    std::string encoded;
+    for (const char each : text) {
+        const auto byte = static_cast<unsigned char>(each);
+        if (std::isalnum(byte) != 0 || std::string_view("-._~").contains(each) || kept.contains(each)) {
+            encoded += each;
+        } else {
+            encoded += fmt::format("%{:02X}", byte);
+        }
+    }
+    return encoded;
 }
 
 std::string_view leading_text(std::string_view text, std::size_t characters, std::size_t bytes) {

@@ -74,6 +74,12 @@ TEST(Text, ShortensWithoutSplittingACharacter) {
     }
 }
 
+TEST(Text, PercentEncodesAllButTheUnreservedAndWhatIsKept) {
+    EXPECT_EQ(percent_encoded("SE"), "SE");
+    EXPECT_EQ(percent_encoded("S E\n#&=+/%é-._~"), "S%20E%0A%23%26%3D%2B%2F%25%C3%A9-._~");
+    EXPECT_EQ(percent_encoded("/run/user/1000/a b", "/"), "/run/user/1000/a%20b");
+}
+
 TEST(Crypto, CounterModeCanStartAnywhereInTheStream) {
     // The second block of NIST SP 800-38A, F.5.1: its counter carries into the next byte.
     const auto block = [](std::string_view hex) { return *ByteReader(*from_hex(hex)).array<16>(); };

@@ -2,12 +2,12 @@
 
 #include "base/crypto.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "castora_core/apresolve.h"
 #include "castora_core/login5.h"
 #include "castora_core/util.h"
 #include "castora_protocol/codec.h"
 #include "client_token.h"
-#include "http/url.h"
 
 namespace castora_core {
 namespace {
@@ -21,7 +21,7 @@ constexpr int tries_per_accesspoint = 3;
 
 std::string with_query(std::string url, SpClientOptions options, std::string_view country) {
     if (options.add_product_and_country && !url.contains("product=0")) {
-        url += fmt::format("{}product=0&country={}", get_next_query_separator(url), http::percent_encoded(country));
+        url += fmt::format("{}product=0&country={}", get_next_query_separator(url), base::percent_encoded(country));
     }
     if (options.add_salt && !url.contains("salt=")) {
         url += fmt::format("{}salt={}", get_next_query_separator(url), base::random_integer<std::uint32_t>());

@@ -1,6 +1,7 @@
 #include "platform/url_opener.h"
 
 #include "base/descriptor.h"
+#include "base/text.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -66,19 +67,6 @@ std::string html_escaped(std::string_view text) {
     return escaped;
 }
 
-std::string file_url(const fs::path& path) {
-    std::string url = "file://";
-    for (const char each : path.native()) {
-        const auto byte = static_cast<unsigned char>(each);
-        if (std::isalnum(byte) != 0 || std::string_view("/-._~").contains(each)) {
-            url += each;
-        } else {
-            url += fmt::format("%{:02X}", byte);
-        }
-    }
-    return url;
-}
-
 base::Result<> write_all(const fs::path& path, std::string_view text) {
     const base::Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file) {
@@ -140,7 +128,7 @@ base::Result<ForwardingPage> open_url(const std::string& url) {
     ForwardingPage page{fs::path(folder)};
     const auto path = fs::path(folder) / "open.html";
     TRY(write_forwarding_page(path, url));
-    TRY(start_opener(file_url(path)));
+    TRY(start_opener("file://" + base::percent_encoded(path.native(), "/")));
     return page;
 }
 

@@ -25,6 +25,10 @@ bool is_utf8(std::string_view text);
 std::string_view leading_text(std::string_view text, std::size_t characters,
                               std::size_t bytes = std::string_view::npos);
 
+/// With every byte but letters, digits, "-._~" and those in `kept` escaped as %XX: as one query value, or with "/"
+/// kept, as a path.
+std::string percent_encoded(std::string_view text, std::string_view kept = {});
+
 /// In the largest of s, ms, µs and ns that keeps an integer part: "30s", "2.5s", "500ms", "0ns".
 std::string format_duration(std::chrono::nanoseconds duration);
 

@@ -1,12 +1,12 @@
 #include "castora_core/dealer/manager.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "castora_core/apresolve.h"
 #include "castora_core/dealer/responder.h"
 #include "castora_core/login5.h"
 #include "castora_core/session.h"
 #include "dealer/dealer.h"
-#include "http/url.h"
 
 namespace castora_core::dealer {
 namespace {
@@ -25,7 +25,7 @@ Task<Result<Address>> get_url(Session session) {
     const auto token = CO_TRY(co_await session.login5().auth_token());
     // The token is the service's text, escaped so that it is one query value whatever it holds.
     co_return Address{
-        .url = fmt::format("wss://{}:{}/?access_token={}", host, port, http::percent_encoded(token.access_token)),
+        .url = fmt::format("wss://{}:{}/?access_token={}", host, port, base::percent_encoded(token.access_token)),
         .ca_file = session.config().service.ca_file};
 }
 

@@ -4,7 +4,6 @@
 #include "base/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <curl/curl.h>
 
 namespace castora_core::http {
@@ -62,18 +61,6 @@ std::string percent_decoded(std::string_view text) {
         text.remove_prefix(byte ? 3 : 1);
     }
     return decoded;
-}
-
-std::string percent_encoded(std::string_view text) {
-    std::string encoded;
-    for (const char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._~").contains(c)) {
-            encoded += c;
-        } else {
-            encoded += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-        }
-    }
-    return encoded;
 }
 
 } // namespace castora_core::http

@@ -29,7 +29,5 @@ struct Url {
 
 /// With every well-formed percent escape replaced by its byte.
 std::string percent_decoded(std::string_view text);
-/// With every byte but letters, digits and "-._~" escaped, so that it can stand as one query value.
-std::string percent_encoded(std::string_view text);
 
 } // namespace castora_core::http
