@@ -5,7 +5,6 @@ import os
 import re
 import signal
 import socket
-import sys
 import urllib.error
 import urllib.request
 
@@ -131,18 +130,19 @@ def test_another_user_can_neither_follow_the_browsers_address_nor_answer_for_it(
     [authorization] = wait_for(lambda: accounts.authorizations, "the browser to open")
 
     given = accounts.browser_address.read_text()
-    denied = authorization.denied
-    assert as_stranger(sandbox, VISITOR, given, denied, authorization.approved).split() == ["403", "403", "403"]
+    answers = as_stranger(sandbox, VISITOR, given, authorization.denied, authorization.approved).split()
+    assert answers == ["403", "403", "403"]
     assert visit(authorization.approved) == b"Welcome"
     core.finish(connecting)
 
 
-def html_files_open_in_an_editor(sandbox, spotify):
-    """A desktop whose web addresses open in the browser and whose HTML files open in an editor, which notes them."""
-    applications, opened = sandbox.home / ".local/share/applications", sandbox.folder("edited")
+def html_files_open_in_an_editor(sandbox, spotify, edited):
+    """A desktop whose web addresses open in the browser and whose HTML files open in an editor, which copies them to
+    `edited`. Returns what the engine needs to see that desktop."""
+    applications = sandbox.home / ".local/share/applications"
     applications.mkdir(parents=True)
     editor = applications / "editor"
-    editor.write_text(f'#!/bin/sh\ncp "$1" {opened}\n')
+    editor.write_text(f'#!/bin/sh\ncp "$1" {edited}\n')
     editor.chmod(0o755)
     for name, program, argument in ("editor", editor, "%f"), ("browser", spotify.accounts.browser, "%u"):
         (applications / f"{name}.desktop").write_text(
@@ -152,22 +152,22 @@ def html_files_open_in_an_editor(sandbox, spotify):
         "[Default Applications]\ntext/html=editor.desktop\n"
         "x-scheme-handler/http=browser.desktop\nx-scheme-handler/https=browser.desktop\n")
     # A display, without which the opener asks no desktop, and no browser named outside the desktop's settings.
-    return opened, {"DISPLAY": ":0", "BROWSER": ""}
+    return {"DISPLAY": ":0", "BROWSER": ""}
 
 
 @pytest.mark.parametrize("desktop", ["confined browser", "HTML in an editor"])
 def test_the_sign_in_opens_in_the_browser_that_opens_web_addresses(sandbox, spotify, desktop):
-    opened, env = sandbox.folder("edited"), {}
+    edited, env = sandbox.folder("edited"), {}
     if desktop == "confined browser":
         spotify.accounts.confine_browser(sandbox.runtime)
     else:
-        opened, env = html_files_open_in_an_editor(sandbox, spotify)
+        env = html_files_open_in_an_editor(sandbox, spotify, edited)
     control = Engine(sandbox, env=env).connect()
     control.expect("spotify.sign_in_required")
     control.command("sign_in")
     control.expect("spotify.registered")
     assert "Spotify sign-in complete" in spotify.accounts.browser_page.read_text()
-    assert not os.listdir(opened)
+    assert not os.listdir(edited)
 
 
 # Starts the engine and ends when it is killed, as the application does when it dies.

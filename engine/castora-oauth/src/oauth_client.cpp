@@ -41,13 +41,17 @@ std::string sign_in_page(const OAuthClientBuilder& settings, const std::string& 
     return endpoint(settings, "/authorize?") + form_encoded(query);
 }
 
-/// Every user can read the browser's command line, so it is handed only an address that tells nothing.
-void show(const OAuthClientBuilder& settings, const std::string& address, bool to_browser) {
-    if (settings.launch_browser && to_browser) {
-        if (const auto opened = platform::open_url(address); !opened) {
-            logger.warn("Could not open the browser: {}", opened.error().message);
-        }
+/// Every user can read the browser's command line, so it must be handed only an address that tells nothing.
+void open_browser(const OAuthClientBuilder& settings, const std::string& address) {
+    if (!settings.launch_browser) {
+        return;
     }
+    if (const auto opened = platform::open_url(address); !opened) {
+        logger.warn("Could not open the browser: {}", opened.error().message);
+    }
+}
+
+void print_address(const std::string& address) {
     std::cout << "Browse to: " << address << '\n' << std::flush;
 }
 
@@ -106,14 +110,16 @@ Task<OAuthResult<std::string>> OAuthClient::authorize(std::string verifier) cons
     const auto address = co_await listening_address(settings_.redirect_uri);
     if (!address) {
         // With no listener to lead the browser on, the sign-in page is only printed.
-        show(settings_, sign_in_page(settings_, expected.state, verifier), false);
+        print_address(sign_in_page(settings_, expected.state, verifier));
         co_return co_await get_authcode_stdin(expected);
     }
     // The port first: a browser that is signed in comes back at once, and must not hand the code to whoever has it.
     auto listener = CO_TRY(bind_listener(*address));
     Entrance entrance{"/" + base::to_base64_url(base::random_bytes<16>()),
                       sign_in_page(settings_, expected.state, verifier)};
-    show(settings_, with_path(settings_.redirect_uri, entrance.path), true);
+    const auto entrance_address = with_path(settings_.redirect_uri, entrance.path);
+    open_browser(settings_, entrance_address);
+    print_address(entrance_address);
     co_return co_await get_authcode_listener(std::move(listener), expected, std::move(entrance), settings_.message);
 }
 

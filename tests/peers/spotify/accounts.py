@@ -55,8 +55,8 @@ class Accounts:
         program.write_bytes(pathlib.Path(__file__).with_name("browser.py").read_bytes())
         inner = self._folder / "unconfined-browser"
         self._write_browser(inner, program)
-        # The mounts happen in a namespace of the browser's own: the folder is reopened through a descriptor taken
-        # before /tmp was covered.
+        # In a mount namespace of the browser's own; its folder comes back through a descriptor opened before /tmp
+        # was covered.
         confined = 'exec 3< "$1" && mount -t tmpfs tmpfs "$2" && mount -t tmpfs tmpfs /tmp && mkdir -p "$1" && ' \
                    'mount --no-canonicalize --bind /proc/self/fd/3 "$1" && exec 3<&- && exec "$3" "$4"'
         arguments = shlex.join(map(str, [self._folder, runtime, inner]))
