@@ -4,6 +4,10 @@ import "../Controls"
 Column {
     id: section
 
+    // Each card gives `focus` to the control that stands for it, which then holds the focus for the section through
+    // every change of card.
+    function focusCard() { card.forceActiveFocus() }
+
     leftPadding: 16
     bottomPadding: 14
     spacing: 6
@@ -22,6 +26,7 @@ Column {
         }
     }
     Loader {
+        id: card
         width: section.width - 32
         source: ({
             output: "OutputCard.qml",

@@ -1,0 +1,51 @@
+"""The real application as people use it who do not see the screen the way its authors do: with the keyboard alone,
+through the accessibility bus that screen readers read, and with texts in other scripts."""
+
+import re
+
+from harness import wait_for
+
+NO_OUTPUT = "Output: none selected. Choose an output."
+
+
+def tab_to(app, name, **wanted):
+    """Presses Tab until that control has the focus, and returns it."""
+    for _ in range(30):
+        if focused := app.shown(name, focused=True, **wanted):
+            return focused
+        app.press("Tab")
+    raise AssertionError(f"Tab never reaches {name!r}; the screen has:\n" + "\n".join(map(str, app.elements())))
+
+
+def last_focus(household):
+    events = household.accessibility.focus_events()
+    return events and events[-1]
+
+
+def test_a_choice_in_the_picker_leaves_the_focus_on_the_button_that_opened_it(household):
+    household.accessibility.listen_for_focus()
+    app = household.launch_signed_in()
+    app.open_popover()
+    tab_to(app, NO_OUTPUT)
+    app.press("space")
+    app.find("Back", focused=True)
+    tab_to(app, re.compile("^Big Headphones, "))
+    app.press("space")
+
+    chosen = "Output: Big Headphones. Choose an output."
+    app.wait_for_output("Big Headphones")
+    wait_for(lambda: last_focus(household) == (chosen, "push button"), "a focus event for the output button")
+    app.find(chosen, focused=True)
+    app.press("Tab")
+    app.find("Larkmoor volume", focused=True)
+
+
+def test_signing_out_by_keyboard_hands_the_focus_to_signing_in(household):
+    household.accessibility.listen_for_focus()
+    app = household.launch_signed_in()
+    app.open_settings("Spotify")
+    tab_to(app, "Sign Out")
+    app.press("space")
+    app.find("Not signed in")
+    wait_for(lambda: last_focus(household) == ("Connect Spotify", "push button"), "a focus event for Connect Spotify")
+    app.find("Connect Spotify", focused=True)
