@@ -3,6 +3,8 @@ through the accessibility bus that screen readers read, and with texts in other 
 
 import re
 
+import pytest
+
 from harness import wait_for
 
 NO_OUTPUT = "Output: none selected. Choose an output."
@@ -49,3 +51,15 @@ def test_signing_out_by_keyboard_hands_the_focus_to_signing_in(household):
     app.find("Not signed in")
     wait_for(lambda: last_focus(household) == ("Connect Spotify", "push button"), "a focus event for Connect Spotify")
     app.find("Connect Spotify", focused=True)
+
+
+def test_the_volume_slider_takes_the_keys_of_a_slider(household):
+    app = household.launch_signed_in()
+    app.pick_output("Speakers")
+    app.find("Larkmoor volume", description="25 percent")
+    tab_to(app, "Larkmoor volume")
+    for key, level in [("End", 100), ("Down", 95), ("Page_Down", 85), ("Home", 0), ("Up", 5), ("Page_Up", 15),
+                       ("Right", 20), ("Left", 15)]:
+        app.press(key)
+        app.find("Larkmoor volume", description=f"{level} percent")
+    wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.15), "the level to be stored")
