@@ -10,7 +10,7 @@ from .waiting import wait_for
 _ATSPI = "org.a11y.atspi."
 _PROPERTIES = "org.freedesktop.DBus.Properties"
 _ROOT = "/org/a11y/atspi/accessible/root"
-_CHECKED, _FOCUSED, _SHOWING, _READ_ONLY = (1 << bit for bit in (4, 12, 25, 43))
+_CHECKED, _FOCUSED, _SELECTED, _SHOWING, _READ_ONLY = (1 << bit for bit in (4, 12, 23, 25, 43))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -48,6 +48,7 @@ class Element:
     checked: bool
     focused: bool
     value: tuple = None
+    selected: bool = False
 
 
 class Accessibility:
@@ -120,7 +121,8 @@ class Accessibility:
             value = tuple(float(self._bus.call_blocking(*node, _PROPERTIES, "Get", "ss", [_ATSPI + "Value", key]))
                           for key in ("CurrentValue", "MinimumValue", "MaximumValue"))
         yield Element(name, role, description, text, box, enabled=not state & _READ_ONLY,
-                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED), value=value)
+                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED), value=value,
+                      selected=bool(state & _SELECTED))
         for child in self._children(node):
             yield from self._read(child)
 

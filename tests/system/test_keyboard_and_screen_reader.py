@@ -6,6 +6,7 @@ import re
 import pytest
 
 from harness import wait_for
+from harness.application import POPOVER, SETTINGS
 
 NO_OUTPUT = "Output: none selected. Choose an output."
 
@@ -63,3 +64,43 @@ def test_the_volume_slider_takes_the_keys_of_a_slider(household):
         app.press(key)
         app.find("Larkmoor volume", description=f"{level} percent")
     wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.15), "the level to be stored")
+
+
+def inside(box, window):
+    return window.x <= box.x and box.right <= window.right and window.y <= box.y and box.bottom <= window.bottom
+
+
+def test_every_control_shown_has_a_name_and_its_role(household):
+    app = household.launch_signed_in()
+
+    def assert_named_and_inside(title):
+        window = app.window(title)
+        shown = [each for each in app.elements() if each.role != "frame" and inside(each.box, window)]
+        assert [each for each in app.elements() if each.role != "frame" and each not in shown] == []
+        assert [each for each in shown if not each.name and each.role not in ("filler", "panel", "page tab list")] == []
+
+    app.open_popover()
+    app.find(NO_OUTPUT)
+    assert_named_and_inside(POPOVER)
+    app.click("More")
+    menu = app.find("More", role="popup menu")
+    assert [each.name for each in app.elements() if each.role == "menu item" and inside(each.box, menu.box)] == [
+        "Settings…", "Quit Larkmoor"]
+    app.press("Escape")
+    app.click(NO_OUTPUT)
+    app.find("Back")
+    assert_named_and_inside(POPOVER)
+    app.click("Back")
+    app.close_popover()
+
+    app.open_settings("Spotify")
+    tabs = [each for each in app.elements() if each.role == "page tab"]
+    assert [(each.name, each.selected) for each in tabs] == [
+        ("General", False), ("Output", False), ("Spotify", True), ("Advanced", False), ("About", False)]
+    assert not app.shown("Spotify", role="push button")
+    (strip,) = (each for each in app.elements() if each.role == "page tab list")
+    assert all(inside(each.box, strip.box) for each in tabs)
+    for tab in ("General", "Output", "Spotify", "Advanced", "About"):
+        app.click(tab, role="page tab")
+        app.find(tab, role="page tab", selected=True)
+        assert_named_and_inside(SETTINGS)

@@ -20,6 +20,7 @@ Column {
         StaticText {
             objectName: "outputBadge"
             anchors { right: parent.right; rightMargin: 2 }
+            visible: text !== ""
             text: popover.output.badge
             size: 10.5
             color: popover.output.isBadgeQuiet ? larkmoor.textTertiary : larkmoor.accentText
