@@ -7,6 +7,7 @@ import pytest
 
 from harness import wait_for
 from harness.application import POPOVER, SETTINGS
+from test_application import play
 
 NO_OUTPUT = "Output: none selected. Choose an output."
 
@@ -104,3 +105,26 @@ def test_every_control_shown_has_a_name_and_its_role(household):
         app.click(tab, role="page tab")
         app.find(tab, role="page tab", selected=True)
         assert_named_and_inside(SETTINGS)
+
+
+def ink_heights(pixels, width, height, at_left):
+    """How tall the ink is within the first few pixels of either end of a line of dark text on a light ground."""
+    columns = [[row for row in range(height) if pixels[row * width + column] < 150] for column in range(width)]
+    inked = [column for column, rows in enumerate(columns) if rows]
+    start = inked[0] if at_left else inked[-1] - 5
+    end = [rows for rows in columns[start:start + 6] if rows]
+    return max(max(rows) for rows in end) - min(min(rows) for rows in end) + 1
+
+
+@pytest.mark.parametrize("title, cut_end", [
+    ("أغنية طويلة جدا عن الطيور والبحر والليل والنجوم", "left"),
+    ("שיר ארוך מאוד על ציפורים ועל הים ועל הלילה", "left"),
+    ("A very long song about birds and the sea and the night", "right"),
+], ids=["Arabic", "Hebrew", "English"])
+def test_a_cut_title_is_marked_where_its_reading_ends(household, title, cut_end):
+    app, _ = play(household, title)
+    track = app.find(f"{title}, The Larks, A Guest").box
+    pixels = household.display.pixels(track.x, track.y, track.width, 16)
+    # The three dots of the mark are a short stroke along the baseline; letters are taller.
+    heights = {end: ink_heights(pixels, track.width, 16, end == "left") for end in ("left", "right")}
+    assert heights[cut_end] <= 3 < 6 <= heights["right" if cut_end == "left" else "left"], heights

@@ -82,6 +82,8 @@ void Label::layOut() {
 
 void Label::breakLines(const QString& text, double width) {
     QTextOption option(alignment_ | Qt::AlignAbsolute);
+    // A text runs, and is cut, in its own direction, whatever the alignment of its box.
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(wraps_ && width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     layout_.setText(text);
