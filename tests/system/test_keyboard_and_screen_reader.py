@@ -128,3 +128,26 @@ def test_a_cut_title_is_marked_where_its_reading_ends(household, title, cut_end)
     # The three dots of the mark are a short stroke along the baseline; letters are taller.
     heights = {end: ink_heights(pixels, track.width, 16, end == "left") for end in ("left", "right")}
     assert heights[cut_end] <= 3 < 6 <= heights["right" if cut_end == "left" else "left"], heights
+
+
+def name_ink(household, row):
+    """How many pixel rows the ink of an output's name and subtitle covers in its row of the picker."""
+    box = row.box
+    pixels = household.display.pixels(box.x + 38, box.y, 60, box.height)
+    rows = [line for line in range(box.height) if min(pixels[line * 60:(line + 1) * 60]) < 200]
+    return rows[-1] - rows[0] + 1
+
+
+def test_stacked_marks_above_and_below_are_drawn_whole(household):
+    household.sound.remove_sink("headphones")  # so that every row fits in the list unscrolled
+    for sink, name in [("plain", "Zebra"), ("above", "Ze\u0301\u0301\u0301bra"), ("below", "Ze\u0323\u0323\u0323bra")]:
+        household.sound.add_sink(sink, name)
+    app = household.launch_signed_in()
+    app.open_popover()
+    app.click(NO_OUTPUT)
+    household.sandbox.run("xdotool", "mousemove", 0, 0)
+    rows = {name: app.find(re.compile(f"^{name}, ")) for name in ("Zebra", "Ze\u0301\u0301\u0301bra",
+                                                                 "Ze\u0323\u0323\u0323bra")}
+    plain, above, below = (name_ink(household, row) for row in rows.values())
+    # Two more marks, however small, cover rows beyond those of the one mark that a letter may have built in.
+    assert min(above, below) >= plain + 3, (plain, above, below)

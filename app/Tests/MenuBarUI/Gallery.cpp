@@ -243,6 +243,10 @@ void showPicker(Gallery& gallery) {
         user.click("output");
         user.key(Qt::Key_Up);
     });
+    PopoverInputs marked = Samples::playing();
+    marked.outputs[0].name = "Ze\u0301\u0301\u0301bra";
+    marked.outputs[1].name = "Ze\u0323\u0323\u0323bra";
+    gallery.popover("picker-stacked-marks", marked, clicking({"output"}));
 }
 
 void showSettings(Gallery& gallery) {
