@@ -24,6 +24,9 @@ constexpr base::Logger logger{"castora_audio::fetch"};
 constexpr auto stall_limit = 5s;
 constexpr auto first_pause = 1s;
 constexpr auto longest_pause = 16s;
+/// Longer than a session waits for its dealer to come back before it starts afresh, so that an outage of the network
+/// costs silence, never the track. A CDN that answers gets two tries.
+constexpr auto unreachable_limit = 2min;
 constexpr std::uint64_t block_size = BlockCache::block_size;
 
 template <class T>
@@ -74,7 +77,8 @@ private:
                 continue;
             }
             BlockRange missing = claim;
-            const auto fetched = co_await try_each_address(missing);
+            bool answered = false;
+            const auto fetched = co_await try_each_address(missing, answered);
             cache_->release(claim);
             if (fetched) {
                 pause = first_pause;
@@ -86,11 +90,15 @@ private:
     }
 
     Task<Result<>> fetch_insistently(BlockRange missing) {
-        if (co_await try_each_address(missing)) {
-            co_return {};
+        const base::Instant give_up_at = base::now() + unreachable_limit;
+        for (int tries = 1;; ++tries) {
+            bool answered = false;
+            auto fetched = co_await try_each_address(missing, answered);
+            if (fetched || (answered ? tries >= 2 : base::now() >= give_up_at)) {
+                co_return fetched;
+            }
+            co_await recover(first_pause);
         }
-        co_await recover(first_pause);
-        co_return co_await try_each_address(missing);
     }
 
     /// Pauses, and asks for fresh addresses: ours may have expired.
@@ -101,14 +109,14 @@ private:
         }
     }
 
-    /// Begins with the address that last worked.
-    Task<Result<>> try_each_address(BlockRange& missing) {
+    /// Begins with the address that last worked. `answered` is set when a CDN gave an answer, of whatever kind.
+    Task<Result<>> try_each_address(BlockRange& missing, bool& answered) {
         const auto urls = CO_TRY(addresses_.try_get_urls());
         const std::size_t first = preferred_;
         Result<> outcome;
         for (std::size_t turn = 0; turn < urls.size(); ++turn) {
             const std::size_t index = (first + turn) % urls.size();
-            outcome = co_await download(urls[index], missing);
+            outcome = co_await download(urls[index], missing, answered);
             if (outcome) {
                 preferred_ = index;
                 break;
@@ -120,11 +128,12 @@ private:
     }
 
     /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
-    Task<Result<>> download(std::string url, BlockRange& missing) {
+    Task<Result<>> download(std::string url, BlockRange& missing, bool& answered) {
         const std::uint64_t start = missing.first * block_size;
         const std::uint64_t length = missing.end * block_size - start;
         auto answer =
             CO_TRY(co_await unless_stalled(session_.spclient().stream_from_cdn(std::move(url), start, length)));
+        answered = true;
         std::uint64_t remaining = CO_TRY(accept(answer, start, length));
 
         base::Bytes received;

@@ -1,0 +1,66 @@
+"""The real engine while the network between it and the service is gone, as when a laptop's Wi-Fi goes."""
+
+import time
+import types
+
+import pytest
+
+from harness import wait_for
+from harness.engine import Engine
+from harness.listening import RATE, Listener
+from harness.network import ServiceLink
+
+# The longest that a test waits for what an outage leads to, in seconds.
+LONG = 240
+
+
+@pytest.fixture
+def laptop(sandbox, spotify):
+    """A signed-in engine that Spotify lists, on a link that can be cut, with its audio taken as it is heard."""
+    spotify.accounts.store_credentials(sandbox.folder("cache"))
+    link, engine = ServiceLink(sandbox), Engine(sandbox)
+    control, audio = engine.connect(), engine.connect_audio()
+    control.expect("spotify.registered")
+    audio.play()
+    return types.SimpleNamespace(link=link, engine=engine, control=control, audio=audio)
+
+
+def heard_seconds(audio):
+    return len(audio.heard) / 4 / RATE
+
+
+def silent_for(audio, seconds):
+    wait_for(lambda: audio.last_heard and time.monotonic() - audio.last_heard > seconds + 1.5,
+             f"{seconds} s of silence", timeout=LONG, interval=0.5)
+
+
+def play(spotify, laptop, track):
+    assert spotify.connect.transfer([track.uri], paused=True)
+    assert spotify.connect.command("resume")
+    # The read-ahead is full long before this.
+    wait_for(lambda: heard_seconds(laptop.audio) > 4, "the music")
+
+
+def assert_plays_on_where_it_stopped(spotify, laptop, track):
+    stopped = heard_seconds(laptop.audio)
+    wait_for(lambda: heard_seconds(laptop.audio) > stopped + 3, "the music to come back", timeout=40)
+    heard = Listener({"track": track.pcm()}).stretches(bytes(laptop.audio.heard))
+    assert {each.track for each in heard} == {"track"} and heard[0].start == 0, heard
+    # Where the music comes back without a seam, the two are one stretch.
+    assert all(abs(later.start - earlier.stop) < 0.5 for earlier, later in zip(heard, heard[1:])), heard
+    spotify.connect.state(track=track.uri, playing=True)
+
+
+def test_an_outage_longer_than_the_fetched_audio_costs_silence_but_not_the_track(spotify, laptop):
+    track = spotify.catalogue.add(seconds=240)
+    play(spotify, laptop, track)
+    # Just after the access point's keep-alive and the dealer's ping, the next of either is due too late to be
+        # missed before the end of this silence, which is longer than a track used to wait for its audio.
+    wait_for(lambda: spotify.access_point.clients[-1].pongs and spotify.dealer.connections[-1].pings >= 2,
+             "a minute of the session", timeout=90, interval=0.1)
+    laptop.link.cut()
+    silent_for(laptop.audio, 20)
+    assert "rebuilding" not in laptop.engine.process.log
+    laptop.link.restore()
+    assert_plays_on_where_it_stopped(spotify, laptop, track)
+
