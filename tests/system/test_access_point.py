@@ -196,12 +196,12 @@ def test_a_key_asked_for_during_a_reconnect_waits_for_the_new_connection_as_long
     core.wait_for_timer(1.5)
     if replaced:
         core.call("advance", seconds=0.5)
-        assert core.finish(asking) == KEY
     else:
         core.call("advance", seconds=1.5)
         logged(core, "audio key Timeout; key requests wait 2s")
+        logged(core, REPLACED)
         core.wait_out(2)
-        assert core.finish(asking) == KEY
+    assert core.finish(asking) == KEY
     assert [request.client for request in ap.key_requests] == [ap.clients[1]]
 
 
