@@ -29,6 +29,9 @@ constexpr auto longest_pause = 16s;
 /// How long one request ahead may hold the link. On a slow link the commands and the dealer's pings share it with the
 /// audio, and whatever is asked for at once waits in the router's queue in front of them.
 constexpr auto longest_request = 1s;
+/// Longer than a session waits for its dealer to come back before it starts afresh, so that an outage of the network
+/// costs silence, never the track. A CDN that answers gets two tries.
+constexpr auto unreachable_limit = 2min;
 constexpr std::uint64_t block_size = BlockCache::block_size;
 
 template <class T>
@@ -79,7 +82,8 @@ private:
                 continue;
             }
             BlockRange missing = claim;
-            const auto fetched = co_await try_each_address(missing);
+            bool answered = false;
+            const auto fetched = co_await try_each_address(missing, answered);
             cache_->release(claim);
             if (fetched) {
                 pause = first_pause;
@@ -91,11 +95,15 @@ private:
     }
 
     Task<Result<>> fetch_insistently(BlockRange missing) {
-        if (co_await try_each_address(missing)) {
-            co_return {};
+        const base::Instant give_up_at = base::now() + unreachable_limit;
+        for (int tries = 1;; ++tries) {
+            bool answered = false;
+            auto fetched = co_await try_each_address(missing, answered);
+            if (fetched || (answered ? tries >= 2 : base::now() >= give_up_at)) {
+                co_return fetched;
+            }
+            co_await recover(first_pause);
         }
-        co_await recover(first_pause);
-        co_return co_await try_each_address(missing);
     }
 
     /// Pauses, and asks for fresh addresses: ours may have expired.
@@ -106,14 +114,14 @@ private:
         }
     }
 
-    /// Begins with the address that last worked.
-    Task<Result<>> try_each_address(BlockRange& missing) {
+    /// Begins with the address that last worked. `answered` is set when a CDN gave an answer, of whatever kind.
+    Task<Result<>> try_each_address(BlockRange& missing, bool& answered) {
         const auto urls = CO_TRY(addresses_.try_get_urls());
         const std::size_t first = preferred_;
         Result<> outcome;
         for (std::size_t turn = 0; turn < urls.size(); ++turn) {
             const std::size_t index = (first + turn) % urls.size();
-            outcome = co_await download(urls[index], missing);
+            outcome = co_await download(urls[index], missing, answered);
             if (outcome) {
                 preferred_ = index;
                 break;
@@ -131,10 +139,10 @@ private:
     }
 
     /// Notes how fast the link brought a whole answer, from the request on.
-    Task<Result<>> download(std::string url, BlockRange& missing) {
+    Task<Result<>> download(std::string url, BlockRange& missing, bool& answered) {
         const base::Instant asked = base::now();
         const auto length = static_cast<double>((missing.end - missing.first) * block_size);
-        auto outcome = co_await download_from(std::move(url), missing);
+        auto outcome = co_await download_from(std::move(url), missing, answered);
         if (const double seconds = std::chrono::duration<double>(base::now() - asked).count(); outcome && seconds > 0) {
             bytes_per_second_ = length / seconds;
         }
@@ -142,12 +150,13 @@ private:
     }
 
     /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
-
-    Task<Result<>> download_from(std::string url, BlockRange& missing) {
+    /// `answered` is set once the CDN has answered, whatever it said.
+    Task<Result<>> download_from(std::string url, BlockRange& missing, bool& answered) {
         const std::uint64_t start = missing.first * block_size;
         const std::uint64_t length = missing.end * block_size - start;
         auto answer =
             CO_TRY(co_await unless_stalled(session_.spclient().stream_from_cdn(std::move(url), start, length)));
+        answered = true;
         std::uint64_t remaining = CO_TRY(accept(answer, start, length));
 
         base::Bytes received;
