@@ -1,6 +1,5 @@
 """The engine as a Spotify Connect device: commands from a client and from the application, and what it publishes."""
 
-import contextlib
 import itertools
 import json
 import pathlib
@@ -48,19 +47,6 @@ def phone(spotify, app):
 @pytest.fixture
 def tracks(spotify):
     return [spotify.catalogue.add(seconds=LENGTH_MS / 1000, seed=1).uri for _ in range(6)]
-
-
-def listen_in_real_time(audio):
-    """Takes the samples as fast as an output plays them, for as long as the test lasts."""
-    def listen():
-        with contextlib.suppress(EOFError, OSError):
-            started, taken = time.monotonic(), 0
-            while True:
-                audio.frames(4410)
-                taken += 4410
-                time.sleep(max(0.0, started + taken / 44100 - time.monotonic()))
-
-    threading.Thread(target=listen, daemon=True).start()
 
 
 def missing(count):
@@ -499,7 +485,7 @@ def test_losing_the_dealer_unregisters_rebuilds_and_takes_playback_back(spotify,
 def test_on_a_slow_link_the_device_stays_listed_and_answers_in_time(sandbox, spotify, engine, app, phone):
     """256 kbit/s each way carries a 160 kbit/s stream, so the downloads must leave room for the commands."""
     first, second = (spotify.catalogue.add(seconds=240).uri for _ in range(2))
-    listen_in_real_time(engine.connect_audio())
+    engine.connect_audio().play()
     link = ServiceLink(sandbox)
     link.limit(256)
     link.delay(25)
