@@ -52,6 +52,12 @@ class Playout:
         return len(self._frames) * PACKET_FRAMES
 
     @property
+    def reached(self):
+        """Where the latest run has got to: a position in the stream."""
+        with self._lock:
+            return self._reached(self.runs[-1]) if self.runs else 0
+
+    @property
     def heard_frames(self):
         return sum(end - start for start, end in self._spans())
 

@@ -17,13 +17,14 @@ class Speakers:
     def violations(self):
         return [violation for receiver in self._receivers for violation in receiver.violations]
 
-    def add(self, clock=True, **options):
-        """A `Receiver` that also has the attributes `host` and `clock`, its PTP master."""
-        host = self._sandbox.add_host()
+    def add(self, clock=True, wire=False, **options):
+        """A `Receiver` that also has the attributes `host` and `clock`, its PTP master. With `wire` its link is
+        one that the test can impair."""
+        host = self._sandbox.add_host(wire)
         # The top bit is set, so that the signed and the unsigned form differ.
         identity = 0x80A1B2FFFEC3D400 + len(self._receivers)
         receiver = self._sandbox.enter_context(Receiver(host.address, identity, inside=host.entered, **options))
-        receiver.host = host
+        receiver.host, receiver.wire = host, host.wire
         receiver.polled = self.polled
         receiver.clock = PtpMaster(self._sandbox, host, identity) if clock else None
         self._receivers.append(receiver)
