@@ -249,3 +249,40 @@ def test_a_flood_of_volume_reports_reaches_the_application_as_a_few_that_end_on_
     control.expect("output.volume_changed", volume=0.75)
     assert len([event for event in control.history if event["type"] == "output.volume_changed"]) < 100
     assert engine.process.log.count("\n") - lines < 1000
+
+
+def heard_spans(listener, receiver):
+    """The stretches of the track that the receiver played, in every session and run, in order."""
+    runs = [pcm for session in receiver.sessions for pcm in session.playout.heard_runs()]
+    return [listener.span(pcm) for pcm in runs if without_silent_packets(pcm)]
+
+
+@pytest.mark.parametrize("outage", [3, 30])
+def test_a_receiver_cut_off_plays_on_from_where_it_fell_silent(sandbox, spotify, speakers, outage):
+    listener = Listener(sandbox, spotify, seconds=60)
+    receiver = speakers.add(wire=True)
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+    receiver.wire.cut_off()
+    time.sleep(outage)
+    receiver.wire.reconnect()
+    silent_from = playout.received_frames
+
+    # A short outage the stream may ride out; after a long one the engine gives the receiver up, and the
+    # application chooses it again once it is back.
+    def outcome():
+        if "airplay stream ended" in listener.engine.process.log:
+            return "given up"
+        return playout.reached > silent_from + RATE and "ridden out"
+
+    if wait_for(outcome, "the stream to go on or to be given up", timeout=30) == "given up":
+        listener.control.expect("output.failed", cause="unreachable", reason="stream_ended")
+        listener.phone.state(paused=True)
+        replay = listener.select(receiver)
+        listener.do("play")
+        wait_until_settled(replay)
+    spans = heard_spans(listener, receiver)
+    for before, after in zip(spans, spans[1:]):
+        assert abs(after.start - before.stop) < RATE // 2, \
+            f"fell silent at {before.stop / RATE:.2f} s, went on at {after.start / RATE:.2f} s"
