@@ -286,3 +286,16 @@ def test_a_receiver_cut_off_plays_on_from_where_it_fell_silent(sandbox, spotify,
     for before, after in zip(spans, spans[1:]):
         assert abs(after.start - before.stop) < RATE // 2, \
             f"fell silent at {before.stop / RATE:.2f} s, went on at {after.start / RATE:.2f} s"
+
+
+def test_a_member_lost_leaves_the_others_kept_alive_until_they_are_torn_down(sandbox, spotify, speakers):
+    listener = Listener(sandbox, spotify, seconds=60)
+    leader, *members = theater = speakers.add_home_theater(2, wire=True)
+    playout = listener.select(leader, members=[member.address for member in members])
+    listener.play()
+    wait_until_settled(playout)
+
+    members[0].wire.cut_off()
+    listener.control.expect("output.failed", cause="unreachable", reason="stream_ended")
+    answering = [receiver for receiver in theater if receiver is not members[0]]
+    wait_for(lambda: all(receiver.session.torn_down for receiver in answering), "the teardowns")

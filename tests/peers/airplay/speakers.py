@@ -30,8 +30,9 @@ class Speakers:
         self._receivers.append(receiver)
         return receiver
 
-    def add_home_theater(self, members):
-        """The leader, then its members, which all follow the leader's clock."""
+    def add_home_theater(self, members, wire=False):
+        """The leader, then its members, which all follow the leader's clock. `wire` is for each of them."""
         group = str(uuid.uuid4()).upper()
-        leader = self.add(home_theater=group)
-        return [leader] + [self.add(clock=False, home_theater=group, timeline=leader.clock_id) for _ in range(members)]
+        leader = self.add(home_theater=group, wire=wire)
+        return [leader] + [self.add(clock=False, home_theater=group, timeline=leader.clock_id, wire=wire)
+                           for _ in range(members)]
