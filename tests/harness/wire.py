@@ -28,7 +28,6 @@ class Wire:
     """
 
     def __init__(self, sandbox, name, near, far, host):
-        self.name = name
         self.outages = []
         self.longest_round_trip = 0.0
         sandbox.run("ip", "netns", "add", name)
@@ -38,17 +37,14 @@ class Wire:
             inside = ("ip", "netns", "exec", namespace) if namespace else ()
             sandbox.run(*inside, "ethtool", "-K", device, *_OFFLOADS)
         sandbox.run("ip", "-netns", name, "-batch", "-", input="link set near up\nlink set far up\n")
-        self._process = sandbox.start("ip", "netns", "exec", name, sys.executable, __file__, "near", "far",
-                                      name=f"wire-{name}", stdin=subprocess.PIPE)
+        # A network is not slowed down by the load of the machines on it.
+        self._process = sandbox.start("nice", "-n", "-10", "ip", "netns", "exec", name, sys.executable, __file__,
+                                      "near", "far", name=f"wire-{name}", stdin=subprocess.PIPE)
 
     def set(self, delay=0.0, jitter=0.0, loss=0.0):
         """Each frame waits `delay` ± `jitter` seconds, drawn evenly, and `loss` of them are dropped."""
         self._send(delay=delay, jitter=jitter, loss=loss)
         self.longest_round_trip = max(self.longest_round_trip, 2 * (delay + jitter))
-
-    @property
-    def cut(self):
-        return bool(self.outages) and self.outages[-1][1] is None
 
     def cut_off(self):
         """Drops every frame, both ways, until `reconnect`."""

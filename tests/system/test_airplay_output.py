@@ -1,7 +1,10 @@
 """Spotify to AirPlay through `corvane serve`: what the receivers hear as the listener gives commands."""
 
 import concurrent.futures
+import math
+import os
 import socket
+import sys
 import time
 
 import numpy
@@ -299,3 +302,23 @@ def test_a_member_lost_leaves_the_others_kept_alive_until_they_are_torn_down(san
     listener.control.expect("output.failed", cause="unreachable", reason="stream_ended")
     answering = [receiver for receiver in theater if receiver is not members[0]]
     wait_for(lambda: all(receiver.session.torn_down for receiver in answering), "the teardowns")
+
+
+@pytest.mark.parametrize("burners", [0, os.cpu_count()], ids=["quiet", "loaded"])
+def test_a_jittery_link_never_runs_the_receiver_dry(sandbox, spotify, speakers, burners):
+    listener = Listener(sandbox, spotify, seconds=60)
+    receiver = speakers.add(wire=True)
+    receiver.wire.set(delay=0.05, jitter=0.05)
+    for _ in range(burners):
+        sandbox.start(sys.executable, "-c", "while True: pass", name="burner")
+    playout = listener.select(receiver)
+    listener.play()
+    wait_for(lambda: playout.playing and time.time() >= playout.runs[0].due, "the receiver to play")
+
+    # Sampled, as the receiver's own buffer would be watched: it is not something to wait for.
+    driest, end = math.inf, time.monotonic() + 40
+    while time.monotonic() < end:
+        driest = min(driest, playout.buffered())
+        time.sleep(0.1)
+    assert driest > 0, f"ran dry by {-driest / RATE:.2f} s"
+    assert len(playout.runs) == 1, "the timeline started again"

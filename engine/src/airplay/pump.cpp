@@ -185,12 +185,15 @@ Result<void, std::string> Pump::write_outboxes() {
     if (std::exchange(packets_in_outbox_, 0) == 0) {
         return {};
     }
+    Duration slowest{};
     for (auto& leg : legs_) {
         if (const auto written = leg.connection.write_all(leg.outbox, now() + session_.timing.audio_write); !written) {
             return fail(fmt::format("{} stopped taking audio: {}", leg.name, written.error().message()));
         }
         leg.outbox.clear();
+        slowest = std::max(slowest, leg.connection.round_trip().value_or(Duration{}));
     }
+    timeline_.update([&](Timeline& timeline) { timeline.link_round_trip = slowest; });
     return {};
 }
 

@@ -170,6 +170,13 @@ void TcpStream::interrupt() {
     ::shutdown(socket_.get(), SHUT_RDWR);
 }
 
+IoResult<Duration> TcpStream::round_trip() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    TRY(checked(::getsockopt(socket_.get(), IPPROTO_TCP, TCP_INFO, &info, &size)));
+    return std::chrono::microseconds(info.tcpi_rtt + 2 * std::uint64_t{info.tcpi_rttvar});
+}
+
 IoResult<std::uint64_t> TcpStream::acknowledged() const {
     // The bytes that the socket still holds for the peer: unsent, or sent and not yet acknowledged.
     int held = 0;
