@@ -170,7 +170,7 @@ void AirPlaySession::close() {
     context_.stop();
     PtpPorts::shared().detach();
     for (auto leg = legs_.rbegin(); leg != legs_.rend(); ++leg) {
-        leg->link().tear_down(context_.timing.teardown);
+        leg->tear_down(context_.timing.teardown);
     }
 }
 

@@ -69,7 +69,7 @@ class Control:
         if self._keep_alive:
             self._keep_alive.replied(step, self._replied)
         elif step == "RECORD" and reply.status == 200 and self._receiver.keep_alive:
-            self._keep_alive = KeepAlive(self._replied, self._receiver.polled)
+            self._keep_alive = KeepAlive(self._replied, self._receiver.polled, self._receiver.wire)
 
         if self._pairing.secret and not self._connection.encrypted:
             self._connection.secure(*(derive(self._pairing.secret, "Control-Salt", f"Control-{side}-Encryption-Key")
