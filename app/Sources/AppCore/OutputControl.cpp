@@ -38,12 +38,8 @@ void OutputControl::start() {
             chosenOutputListed();
         }
     }));
-    watchers_.push_back(browser_.receivers().subscribe([this](const std::vector<AirPlayReceiver>& receivers) {
-        const auto* chosen = state_.routeIntent.as<AirPlayReceiver>();
-        if (chosen && std::ranges::count(receivers, *chosen) > 0) {
-            chosenOutputListed();
-        }
-    }));
+    watchers_.push_back(browser_.receivers().subscribe(
+        [this](const std::vector<AirPlayReceiver>& receivers) { receiversChanged(receivers); }));
     if (state_.routeIntent.isNetworkOutput()) {
         // Chosen while there was no engine to open it.
         markStandby(state_.routeIntent);
@@ -57,6 +53,9 @@ void OutputControl::stop() {
     engineOutput_.reset();
     resumesAfterSwitch_ = false;
     state_.routeIntent = {};
+    group_.forget();
+    chosenHost_.reset();
+    publishAbsentMembers();
     local_.buffer().setDiscarding(false);
     local_.releaseDevice();
 }
@@ -89,6 +88,11 @@ Task<> OutputControl::selectRoute(OutputRoute route) {
         co_return;
     }
     abandonPendingWork();
+    if (route != state_.routeIntent) {
+        group_.forget();
+        chosenHost_.reset();
+        publishAbsentMembers();
+    }
     if (const auto* device = route.as<LocalAudioDevice>()) {
         co_await selectLocal(*device);
         co_return;
@@ -153,13 +157,19 @@ Task<bool> OutputControl::selectAirPlay(AirPlayReceiver receiver) {
         co_return false;
     }
     isHandingOver_ = false;
+    const auto& formed = handover_.formation();
+    group_.formed(formed.members, formed.unanswered, formed.leftOut);
     if (!handedOver) {
+        group_.ended();
+        publishAbsentMembers();
         pausePlayback();
         // Whichever receiver the engine has open, this one or the one before, must not stay taken or play on.
         engineOutput_.selectLocal();
         reportRouteUnavailable(receiver, handedOver.error(), wasPlaying);
         co_return false;
     }
+    chosenHost_ = formed.receiver.resolvedHost;
+    publishAbsentMembers();
     state_.set(&PlaybackSnapshot::route, RouteState::Ready{receiver});
     state_.settings.setPreferredRoute(PersistedRoute::from(receiver));
     qCInfo(Log::routeAirPlay, "selected AirPlay receiver");
@@ -268,6 +278,8 @@ void OutputControl::outputLost(const CorvaneEvent::OutputLost& event) {
         return;
     }
     const OutputRoute route = state_.routeIntent;
+    group_.ended();
+    publishAbsentMembers();
     if (wasPlaying) {
         // A hand-over that is still draining must not go on to call this receiver ready.
         overtakeSelection();
@@ -312,6 +324,56 @@ Task<bool> OutputControl::attemptRecovery(OutputRoute route) {
         co_return false;
     }
     co_return co_await selectAirPlay(*found);
+}
+
+void OutputControl::receiversChanged(const std::vector<AirPlayReceiver>& receivers) {
+    const auto* chosen = state_.routeIntent.as<AirPlayReceiver>();
+    if (!chosen) {
+        return;
+    }
+    const bool canJoin = group_.listed(browser_.listedMembers(*chosen), receivers);
+    publishAbsentMembers();
+    const RouteState route = state_.snapshot().route;
+    if (std::ranges::count(receivers, *chosen) > 0) {
+        chosenOutputListed();
+        if (canJoin && route == RouteState(RouteState::Ready{*chosen}) && !isHandingOver_ && !recovery_.isRunning() &&
+            !state_.isAsleep) {
+            regroup();
+        }
+    } else if (chosenHost_ && route.isUsable() && route.route() == state_.routeIntent) {
+        // A receiver that is renamed withdraws its old name and announces the new one.
+        for (const AirPlayReceiver& candidate : receivers) {
+            followIfRenamed(*chosen, candidate);
+        }
+    }
+}
+
+Task<> OutputControl::regroup() {
+    qCInfo(Log::routeAirPlay, "a receiver of the group is back; forming the group anew");
+    co_await selectAirPlay(*state_.routeIntent.as<AirPlayReceiver>());
+}
+
+Task<> OutputControl::followIfRenamed(AirPlayReceiver chosen, AirPlayReceiver candidate) {
+    const auto host = co_await scope_.wait(browser_.resolve(candidate));
+    if (!host || *host != chosenHost_ || state_.routeIntent != OutputRoute(chosen)) {
+        co_return;
+    }
+    qCInfo(Log::routeAirPlay, "%s is now called %s", qUtf8Printable(chosen.name), qUtf8Printable(candidate.name));
+    state_.routeIntent = candidate;
+    state_.update([&](PlaybackSnapshot& next) {
+        if (next.route.is<RouteState::Ready>()) {
+            next.route = RouteState::Ready{candidate};
+        } else if (next.route.is<RouteState::Standby>()) {
+            next.route = RouteState::Standby{candidate};
+        }
+    });
+    state_.settings.setPreferredRoute(PersistedRoute::from(candidate));
+}
+
+void OutputControl::publishAbsentMembers() {
+    if (AbsentMembers absent = group_.absent(); absent != state_.snapshot().absentMembers) {
+        state_.set(&PlaybackSnapshot::absentMembers, std::move(absent));
+    }
 }
 
 void OutputControl::chosenOutputListed() {
