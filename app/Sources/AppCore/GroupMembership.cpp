@@ -17,7 +17,11 @@ void GroupMembership::formed(const QStringList& playing, const QStringList& unan
     unanswered_ = unanswered;
     leftOut_ = leftOut;
     // Only members that are listed are dialled.
-    listed_ = playing + unanswered + leftOut;
+    for (const QString& name : playing + unanswered + leftOut) {
+        if (!listed_.contains(name)) {
+            listed_.append(name);
+        }
+    }
     expect(listed_);
 }
 

@@ -355,7 +355,8 @@ Task<> OutputControl::regroup() {
 
 Task<> OutputControl::followIfRenamed(AirPlayReceiver chosen, AirPlayReceiver candidate) {
     const auto host = co_await scope_.wait(browser_.resolve(candidate));
-    if (!host || *host != chosenHost_ || state_.routeIntent != OutputRoute(chosen)) {
+    if (!host || *host != chosenHost_ || state_.routeIntent != OutputRoute(chosen) ||
+        !state_.snapshot().route.isUsable()) {
         co_return;
     }
     qCInfo(Log::routeAirPlay, "%s is now called %s", qUtf8Printable(chosen.name), qUtf8Printable(candidate.name));
@@ -431,6 +432,8 @@ void OutputControl::enterStandby(OutputRoute route) {
 
 void OutputControl::markStandby(OutputRoute route) {
     abandonPendingWork();
+    group_.ended();
+    publishAbsentMembers();
     resumesAfterSwitch_ = false;
     local_.releaseDevice();
     local_.buffer().setDiscarding(false);

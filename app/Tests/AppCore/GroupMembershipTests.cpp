@@ -17,6 +17,9 @@ TEST(GroupMembership, AMemberThatIsGoneIsMissingUntilItPlaysAgain) {
     EXPECT_EQ(group.absent(), AbsentMembers({.missing = {"Right"}}));
     group.formed({"Left"}, {}, {});
     EXPECT_EQ(group.absent(), AbsentMembers({.missing = {"Right"}}));
+    // A selection that failed before it reached the members says nothing of them.
+    group.formed({}, {}, {});
+    EXPECT_EQ(group.absent(), AbsentMembers({.missing = {"Right"}}));
     EXPECT_TRUE(group.listed({"Left", "Right"}, {}));
     EXPECT_EQ(group.absent(), AbsentMembers());
     group.formed({"Left", "Right"}, {}, {});
@@ -36,6 +39,7 @@ TEST(GroupMembership, OneThatIsListedButSilentMayJoinOnlyAfterItHasBeenGone) {
 TEST(GroupMembership, OneLeftOutIsNeitherMissingNorAskedToJoin) {
     GroupMembership group;
     group.formed({"Left"}, {}, {"Right"});
+    EXPECT_EQ(group.absent(), AbsentMembers({.leftOut = {"Right"}}));
     EXPECT_FALSE(group.listed({"Left", "Right"}, {}));
     EXPECT_EQ(group.absent(), AbsentMembers({.leftOut = {"Right"}}));
     // Gone from the list, it is missed like any other.
@@ -46,6 +50,8 @@ TEST(GroupMembership, OneLeftOutIsNeitherMissingNorAskedToJoin) {
 TEST(GroupMembership, OneThatStandsAloneHasLeftTheGroup) {
     GroupMembership group;
     group.formed({"Left", "Study"}, {}, {});
+    group.ended();
+    EXPECT_TRUE(group.listed({"Left"}, {}));
     group.formed({"Left"}, {}, {});
     EXPECT_EQ(group.absent(), AbsentMembers({.missing = {"Study"}}));
     EXPECT_FALSE(group.listed({"Left"}, {study}));
