@@ -317,11 +317,22 @@ def unplug(sandbox, app, receiver):
     sandbox.run("ip", "link", "set", receiver.host.link, "up")
 
 
+def cut_off(sandbox, app, receiver):
+    """Every packet to and from it is lost for a minute, while its link stays up and it stays listed."""
+    receiver.unplug()
+    sandbox.run("nft", "-f", "-", input=f"""table ip cut {{
+        chain out {{ type filter hook output priority 0; ip daddr {receiver.address} drop; }}
+        chain in {{ type filter hook input priority 0; ip saddr {receiver.address} drop; }}
+    }}""")
+    time.sleep(60)
+    sandbox.run("nft", "delete", "table", "ip", "cut")
+
+
 def texts(app):
     return {each.name for each in app.elements()}
 
 
-@pytest.mark.parametrize("loss", [reboot, unplug])
+@pytest.mark.parametrize("loss", [reboot, unplug, cut_off])
 def test_a_member_that_comes_back_plays_again_in_step_with_its_group(evening, household, sandbox, loss):
     cinema, left, right = household.add_home_theater("Cinema", "Left", "Right")
     app = evening.start("Cinema")
@@ -332,8 +343,13 @@ def test_a_member_that_comes_back_plays_again_in_step_with_its_group(evening, ho
     seen = set()
     gone = threading.Thread(target=loss, args=(sandbox, app, right))
     gone.start()
-    while gone.is_alive():
-        seen |= texts(app)
+
+    def watched():
+        seen.update(texts(app))
+        return not gone.is_alive()
+
+    # Paced, as the receivers answer from threads of this process.
+    wait_for(watched, "the loss to pass", timeout=90, interval=0.25)
     gone.join()
     # Cinema answered all along.
     assert not any("Cinema could not be reached" in text for text in seen), seen

@@ -37,8 +37,14 @@ bool GroupMembership::listed(const QStringList& members, const std::vector<AirPl
     });
 }
 
+bool GroupMembership::dialled(const GroupMembers& members) {
+    unanswered_ = members.unanswered;
+    return std::ranges::any_of(
+        members.names, [&](const QString& name) { return !playing_.contains(name) && !leftOut_.contains(name); });
+}
+
 AbsentMembers GroupMembership::absent() const {
-    AbsentMembers absent;
+    AbsentMembers absent{.members = expected_};
     for (const QString& name : expected_) {
         if (leftOut_.contains(name) && listed_.contains(name)) {
             absent.leftOut.append(name);

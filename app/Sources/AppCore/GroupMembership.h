@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Contracts/AirPlayDiscovering.h"
 #include "Domain/OutputRoute.h"
 #include "Domain/RouteState.h"
 
@@ -20,6 +21,11 @@ public:
     /// What the network lists now: the leader's members, and the receivers listed on their own (a member that stands
     /// alone has left the group). Answers whether a member that does not play could join now.
     bool listed(const QStringList& members, const std::vector<AirPlayReceiver>& receivers);
+
+    /// Listed members that did not answer when last dialled.
+    bool hasSilentMembers() const { return !unanswered_.isEmpty(); }
+    /// The members dialled once more: answers whether one that does not play has answered now.
+    bool dialled(const GroupMembers& members);
 
     AbsentMembers absent() const;
 

@@ -2,10 +2,15 @@
 
 #include "Diagnostics/Log.h"
 
+#include <QScopeGuard>
+
 namespace larkmoor {
 namespace {
 
 using Detail = DiagnosticEvent::Detail;
+
+/// How often members that are listed but silent are dialled again. They are not listed anew when they answer.
+constexpr Duration silentMemberInterval = 10s;
 
 std::optional<LocalAudioDevice> withUID(const std::vector<LocalAudioDevice>& devices,
                                         const std::optional<QString>& uid) {
@@ -169,8 +174,8 @@ Task<bool> OutputControl::selectAirPlay(AirPlayReceiver receiver) {
         co_return false;
     }
     chosenHost_ = formed.receiver.resolvedHost;
-    publishAbsentMembers();
     state_.set(&PlaybackSnapshot::route, RouteState::Ready{receiver});
+    publishAbsentMembers();
     state_.settings.setPreferredRoute(PersistedRoute::from(receiver));
     qCInfo(Log::routeAirPlay, "selected AirPlay receiver");
     resumeAfterSwitch();
@@ -374,6 +379,29 @@ Task<> OutputControl::followIfRenamed(AirPlayReceiver chosen, AirPlayReceiver ca
 void OutputControl::publishAbsentMembers() {
     if (AbsentMembers absent = group_.absent(); absent != state_.snapshot().absentMembers) {
         state_.set(&PlaybackSnapshot::absentMembers, std::move(absent));
+    }
+    const auto* chosen = state_.routeIntent.as<AirPlayReceiver>();
+    if (!chosen || !group_.hasSilentMembers() || state_.snapshot().route != RouteState(RouteState::Ready{*chosen})) {
+        silentMembersCheck_.cancel();
+    } else if (!silentMembersCheck_.isPending() && !isDiallingMembers_) {
+        silentMembersCheck_ = state_.scheduler.after(silentMemberInterval, [this] { dialSilentMembers(); });
+    }
+}
+
+Task<> OutputControl::dialSilentMembers() {
+    const int generation = state_.selectionGeneration;
+    const AirPlayReceiver leader = *state_.routeIntent.as<AirPlayReceiver>();
+    isDiallingMembers_ = true;
+    const auto dialling = qScopeGuard([this] { isDiallingMembers_ = false; });
+    const GroupMembers members = co_await scope_.wait(browser_.resolveMembers(leader));
+    isDiallingMembers_ = false;
+    if (generation != state_.selectionGeneration || state_.snapshot().route != RouteState(RouteState::Ready{leader})) {
+        co_return;
+    }
+    const bool canJoin = group_.dialled(members);
+    publishAbsentMembers();
+    if (canJoin && !isHandingOver_ && !recovery_.isRunning() && !state_.isAsleep) {
+        co_await regroup();
     }
 }
 

@@ -73,7 +73,9 @@ private:
     void localRouteChanged(const RouteState& route);
     void receiversChanged(const std::vector<AirPlayReceiver>& receivers);
     void chosenOutputListed();
+    /// Also starts or stops dialling the silent members of the group that plays, now and then.
     void publishAbsentMembers();
+    Task<> dialSilentMembers();
     /// Forms the group that plays anew, so that a member that has come back joins it.
     Task<> regroup();
     /// Takes the receiver for the chosen one under a new name if it is reached where the chosen one was opened.
@@ -94,6 +96,8 @@ private:
     GroupMembership group_;
     /// Where the chosen receiver was last opened.
     std::optional<QString> chosenHost_;
+    Timer silentMembersCheck_;
+    bool isDiallingMembers_ = false;
     Timer standbyCountdown_;
     std::shared_ptr<Completion<>> reclaim_;
     std::vector<Subscription> watchers_;

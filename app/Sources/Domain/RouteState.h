@@ -91,6 +91,8 @@ struct RouteRecovery {
 
 /// The receivers of the chosen group that do not play with it, by name.
 struct AbsentMembers {
+    /// Every member that the group is known to have, playing or not.
+    QStringList members;
     /// Not on the network, or not answering.
     QStringList missing;
     /// More than can be played to.

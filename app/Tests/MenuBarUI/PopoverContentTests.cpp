@@ -117,10 +117,13 @@ TEST(OutputCardContent, NamesTheMembersOfAGroupThatDoNotPlay) {
 
     // While the group is lost, the members are to blame only if the leader can be seen.
     inputs.snapshot.route = RouteState::Unavailable{Samples::kitchen, RouteUnavailableReason::airPlayUnreachable};
-    inputs.snapshot.absentMembers = {.missing = {"Right"}};
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}};
+    EXPECT_EQ(card(inputs).detail,
+              "Kitchen or a receiver that plays with it could not be reached. Check the network." + paused);
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Right"}};
     EXPECT_EQ(card(inputs).detail,
               "Right, which plays with Kitchen, could not be reached. Check the network." + paused);
-    inputs.snapshot.absentMembers = {.missing = {"Left", "Right"}};
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Left", "Right"}};
     EXPECT_TRUE(card(inputs).detail.startsWith("Left and Right, which play with Kitchen, could not be reached."));
     inputs.receivers = {Samples::livingRoom};
     EXPECT_TRUE(card(inputs).detail.startsWith("Kitchen could not be reached."));

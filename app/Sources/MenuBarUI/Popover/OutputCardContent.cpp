@@ -77,9 +77,9 @@ OutputCardContent cardFor(const PopoverInputs& inputs, const Directions& directi
         // Members are blamed only while their leader can be seen.
         const auto* receiver = lost->route.as<AirPlayReceiver>();
         const bool isLeaderListed = receiver && std::ranges::count(inputs.receivers, *receiver) > 0;
-        const QStringList missing = isLeaderListed ? snapshot.absentMembers.missing : QStringList();
+        const AbsentMembers group = isLeaderListed ? snapshot.absentMembers : AbsentMembers();
         return warningCard(snapshot,
-                           OutputSection::message(lost->route, lost->reason, snapshot.recovery, directions, missing),
+                           OutputSection::message(lost->route, lost->reason, snapshot.recovery, directions, group),
                            lost->reason == RouteUnavailableReason::localNetworkDenied);
     }
     return outputCard(inputs);

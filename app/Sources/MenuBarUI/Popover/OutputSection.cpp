@@ -66,16 +66,19 @@ QString listed(const QStringList& names) {
 }
 
 QString message(const OutputRoute& route, RouteUnavailableReason reason, const std::optional<RouteRecovery>& recovery,
-                const Directions& directions, const QStringList& missing) {
+                const Directions& directions, const AbsentMembers& group) {
     const auto explanation = explain(reason, directions);
     if (!explanation) {
         return "No output is selected, so there is nowhere to play. Choose one to start.";
     }
-    const QString subject =
-        reason != RouteUnavailableReason::airPlayUnreachable || missing.isEmpty()
-            ? route.displayName()
-            : QString("%1, which %2 with %3,")
-                  .arg(listed(missing), missing.size() == 1 ? "plays" : "play", route.displayName());
+    const QStringList& missing = group.missing;
+    QString subject = route.displayName();
+    if (reason == RouteUnavailableReason::airPlayUnreachable && !missing.isEmpty()) {
+        subject = QString("%1, which %2 with %3,")
+                      .arg(listed(missing), missing.size() == 1 ? "plays" : "play", route.displayName());
+    } else if (reason == RouteUnavailableReason::airPlayUnreachable && !group.members.isEmpty()) {
+        subject += " or a receiver that plays with it";
+    }
     return sentences(
         {subject + explanation->tail, progress(recovery, route), explanation->advice, pausedSentence(directions)});
 }
