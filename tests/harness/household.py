@@ -67,10 +67,23 @@ class Household:
         return stored.get(f"settings.{name}")
 
     def add_receiver(self, name, **options):
-        """An announced `Receiver` (see `Speakers.add`) that also has the attribute `service`, its announcement."""
+        """An announced `Receiver` (see `Speakers.add`) that also has the attributes `service`, its announcement, and
+        `mdns`, the daemon of its host."""
         receiver = self.speakers.add(**options)
-        receiver.service = Avahi(self.sandbox, host=receiver.host).publish(name, receiver.port)
+        self._announce(receiver, name)
         return receiver
+
+    def add_home_theater(self, leader, *members):
+        """The announced leader, then its announced members, as `Speakers.add_home_theater` makes them."""
+        receivers = self.speakers.add_home_theater(len(members))
+        for receiver, name in zip(receivers, (leader, *members)):
+            self._announce(receiver, name, {"igl": "1" if name == leader else "0", "gid": receiver.home_theater})
+        return receivers
+
+    def _announce(self, receiver, name, txt=None):
+        receiver.name, receiver.txt = name, txt
+        receiver.mdns = Avahi(self.sandbox, host=receiver.host)
+        receiver.service = receiver.mdns.publish(name, receiver.port, txt)
 
     def skip_first_run(self, signed_in=True):
         """Leaves the files that a finished onboarding would have, without an output."""

@@ -138,6 +138,11 @@ void showPlayback(Gallery& gallery) {
         cut.snapshot.track->title = title;
         gallery.popover(QString("main-overlong-") + name, cut);
     }
+    inputs.snapshot.absentMembers = {.missing = {"Right"}};
+    gallery.popover("main-member-missing", inputs);
+    inputs.snapshot.absentMembers = {.missing = {"Left", "Right"}, .leftOut = {"Room 9"}};
+    gallery.popover("main-members-absent", inputs);
+    inputs.snapshot.absentMembers = {};
     PopoverWindow panel(gallery.actions(), linuxDirections(), PopoverWindow::Style::panel);
     panel.setInputs(inputs);
     gallery.window("main-panel-tooltip", panel, [](User& user) {
@@ -190,15 +195,20 @@ void showPlayback(Gallery& gallery) {
 void showWarnings(Gallery& gallery) {
     using enum RouteUnavailableReason;
     const std::pair<QString, RouteUnavailableReason> reasons[] = {
-        {"disappeared", deviceDisappeared},      {"renderer", rendererFailed},          {"no-selection", noSelection},
-        {"unreachable", airPlayUnreachable},     {"clock", airPlayClockPortsBusy},      {"network", localNetworkDenied},
-        {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied}};
+        {"disappeared", deviceDisappeared},      {"renderer", rendererFailed},
+        {"no-selection", noSelection},           {"unreachable", airPlayUnreachable},
+        {"clock", airPlayClockPortsBusy},        {"network", localNetworkDenied},
+        {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied},
+        {"other-port", airPlayOtherPort}};
     for (const auto& [name, reason] : reasons) {
         gallery.popover("warning-" + name, Samples::unavailable(reason));
     }
     PopoverInputs inputs = Samples::unavailable(airPlayUnreachable);
     inputs.snapshot.recovery = RouteRecovery{Samples::kitchen, 2, 5};
     gallery.popover("warning-recovering", inputs);
+    inputs.snapshot.absentMembers.missing = {"Right"};
+    gallery.popover("warning-member-lost", inputs);
+    inputs.snapshot.absentMembers = {};
     inputs.snapshot.recovery->phase = RouteRecovery::Phase::gaveUp;
     gallery.popover("warning-gave-up", inputs);
     inputs.snapshot.route = RouteState::Failed{Samples::dac, AudioRouteError::RendererFailed{}};
