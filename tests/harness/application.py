@@ -12,11 +12,12 @@ POPOVER, SETTINGS = "Larkmoor", "Larkmoor Settings"
 
 class Application:
     """A running `Larkmoor`. Controls are found by their accessible name: a whole text, or a compiled pattern.
-    A `wrapper` is a command put before the program, which must execute it in its own place, as `setpriv` does."""
+    A `wrapper` is a command put before the program, which must execute it in its own place, as `setpriv` does.
+    It starts in the folder `cwd`, or in the tests' own."""
 
-    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None, wrapper=()):
+    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None, wrapper=(), cwd=None):
         self._sandbox, self._accessibility = sandbox, accessibility
-        self.process = sandbox.start(*wrapper, program, name=pathlib.Path(program).name, env=env)
+        self.process = sandbox.start(*wrapper, program, name=pathlib.Path(program).name, env=env, cwd=cwd)
 
     def stop(self):
         """Ends it as logging out would, and returns its exit status."""
