@@ -81,6 +81,14 @@ class Display:
         self.name = ":" + self.process.wait_for_log(r"(?m)^(\d+)\n")[1]
         sandbox.env["DISPLAY"] = self.name
 
+    def split(self, *boxes):
+        """Makes the screen as many monitors side by side, each a `Box`, as a desktop with several shows them. They are
+        named "first", "second" and so on, which is how QT_SCREEN_SCALE_FACTORS may name them."""
+        for number, box in enumerate(boxes):
+            name = ("first", "second", "third")[number]
+            self._sandbox.run("xrandr", "--setmonitor", name, f"{box.width}/300x{box.height}/200+{box.x}+{box.y}",
+                              "screen" if number == 0 else "none")
+
     def screenshot(self, path):
         self._sandbox.run("import", "-window", "root", path)
 
