@@ -108,13 +108,15 @@ class WindowManager:
 
 
 class Panel:
-    """A bar along the "top" or "bottom" edge of the screen, with a system tray at its right end."""
+    """A bar along the "top" or "bottom" edge of the screen, with a system tray at its right end. Like a desktop's panel
+    it keeps windows off its part of the screen."""
 
     HEIGHT = 28
 
     def __init__(self, sandbox, edge="top", colour="0x202124"):
         self.process = sandbox.start("trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel",
                                      "--width", "320", "--height", self.HEIGHT, "--padding", "4",
+                                     "--SetPartialStrut", "true",
                                      "--transparent", "true", "--alpha", "0", "--tint", colour)
         # It ends at once on a screen that already has a tray.
         wait_for(lambda: sandbox.run("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).stdout
