@@ -335,3 +335,17 @@ def test_on_screens_of_different_scale_the_popover_opens_beside_the_click(househ
             assert abs(box.point()[0] - x) <= scale if x < screen.right - 100 else screen.right - box.right < 10 * scale, \
                 (x, scale, box)
             app.close_popover()
+
+
+@pytest.mark.parametrize("scale", [1.5, 2], ids=["150 %", "200 %"])
+def test_at_a_scale_the_accessibility_bus_tells_places_in_qts_own_points(household, scale):
+    # Qt 6.4's bridge passes on each box unscaled, which the README tells among what Larkmoor doesn't do. The tests
+    # turn such boxes into the screen's pixels; this holds that to what the screen shows.
+    app = household.launch_signed_in(env={"QT_SCALE_FACTOR": str(scale)})
+    window = app.open_popover()
+    told = app.find(POPOVER, role="frame").box
+    shown = app.on_screen(told)
+    assert all(abs(a - b) <= 1 for a, b in zip((shown.x, shown.y, shown.right, shown.bottom),
+                                               (window.x, window.y, window.right, window.bottom))), (told, window)
+    control = app.on_screen(app.find("More").box)
+    assert window.x <= control.x and control.right <= window.right and window.y <= control.y <= window.bottom
