@@ -163,10 +163,8 @@ void HostWindow::fitToView() {
 
 void HostWindow::keepOnScreen() {
     keepsOnScreen_ = true;
-    // A taller view grows the window downwards, and the frame is known only once the window manager has placed it.
-    for (const auto change : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::heightChanged}) {
-        connect(this, change, this, &HostWindow::fitOnScreen);
-    }
+    // A taller view grows the window downwards, and the frame is known only once the window is shown.
+    connect(this, &QWindow::heightChanged, this, &HostWindow::fitOnScreen);
     connect(this, &QWindow::screenChanged, this, &HostWindow::fitOnScreen);
     fitOnScreen();
 }
