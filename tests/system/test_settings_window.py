@@ -128,16 +128,21 @@ def test_signing_out_brings_the_onboarding_back(household):
     app.find("Welcome to Larkmoor")
 
 
+def lose_an_output_again_and_again(household):
+    """Leaves more recent events than the tallest tab lists."""
+    for _ in range(6):
+        household.app.pick_output("Big Headphones")
+        household.app.wait_for_output("Big Headphones")
+        household.sound.remove_sink("headphones")
+        household.app.find(re.compile("^Big Headphones is no longer available"))
+        household.sound.add_sink("headphones", "Big Headphones")
+
+
 def test_every_tab_stays_on_a_small_screen(sandbox):
     household = Household(sandbox, screen="1024x768")
     try:
         app = household.launch_signed_in()
-        for _ in range(6):  # more recent events than the tallest tab lists
-            app.pick_output("Big Headphones")
-            app.wait_for_output("Big Headphones")
-            household.sound.remove_sink("headphones")
-            app.find(re.compile("^Big Headphones is no longer available"))
-            household.sound.add_sink("headphones", "Big Headphones")
+        lose_an_output_again_and_again(household)
         area = Box(0, Panel.HEIGHT, 1024, 768 - Panel.HEIGHT)
         shows = {"General": AT_LOGIN, "Output": "Preferred output", "Spotify": "Sign Out", "Advanced": "Copy Diagnostics",
                  "About": re.compile("^Version ")}
@@ -206,12 +211,7 @@ def test_every_view_stays_within_a_small_screen_and_scrolls_to_its_last_control(
                 raise AssertionError(f"{title} at {app.frame(title)}, beyond {area}") from None
             bring_into_sight(title, LAST[view])
 
-        for _ in range(6):  # more recent events than the tallest tab lists
-            app.pick_output("Big Headphones")
-            app.wait_for_output("Big Headphones")
-            household.sound.remove_sink("headphones")
-            app.find(re.compile("^Big Headphones is no longer available"))
-            household.sound.add_sink("headphones", "Big Headphones")
+        lose_an_output_again_and_again(household)
         app.open_popover()
         app.click(re.compile("Choose an output|^Choose (Another )?Output"))
         app.find("Back")
