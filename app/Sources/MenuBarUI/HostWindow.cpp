@@ -165,8 +165,16 @@ void HostWindow::keepOnScreen() {
     keepsOnScreen_ = true;
     // A taller view grows the window downwards, and the frame is known only once the window is shown.
     connect(this, &QWindow::heightChanged, this, &HostWindow::fitOnScreen);
-    connect(this, &QWindow::screenChanged, this, &HostWindow::fitOnScreen);
-    fitOnScreen();
+    // So does a panel that comes or goes.
+    const auto follow = [this](QScreen* screen) {
+        disconnect(areaChanges_);
+        if (screen) {
+            areaChanges_ = connect(screen, &QScreen::availableGeometryChanged, this, &HostWindow::fitOnScreen);
+        }
+        fitOnScreen();
+    };
+    connect(this, &QWindow::screenChanged, this, follow);
+    follow(screen());
 }
 
 void HostWindow::fitOnScreen() {

@@ -68,6 +68,7 @@ private:
     double cornerRadius_ = 0;
     bool showsFocus_ = false;
     bool keepsOnScreen_ = false;
+    QMetaObject::Connection areaChanges_;
     /// Qt's own limit of a window's size.
     QSize room_{(1 << 24) - 1, (1 << 24) - 1};
     std::unique_ptr<LarkmoorPalette> palette_;
