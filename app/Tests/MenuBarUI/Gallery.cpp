@@ -132,6 +132,12 @@ void showPlayback(Gallery& gallery) {
     const CoverServer covers;
     PopoverInputs inputs = Samples::playing();
     gallery.popover("main-overlong", overlong(inputs));
+    for (const auto& [name, title] : {std::pair{"arabic", "أغنية طويلة جدا عن الطيور والبحر والليل والنجوم"},
+                                      std::pair{"hebrew", "שיר ארוך מאוד על ציפורים ועל הים ועל הלילה"}}) {
+        PopoverInputs cut = inputs;
+        cut.snapshot.track->title = title;
+        gallery.popover(QString("main-overlong-") + name, cut);
+    }
     PopoverWindow panel(gallery.actions(), linuxDirections(), PopoverWindow::Style::panel);
     panel.setInputs(inputs);
     gallery.window("main-panel-tooltip", panel, [](User& user) {
@@ -237,6 +243,10 @@ void showPicker(Gallery& gallery) {
         user.click("output");
         user.key(Qt::Key_Up);
     });
+    PopoverInputs marked = Samples::playing();
+    marked.outputs[0].name = "Ze\u0301\u0301\u0301bra";
+    marked.outputs[1].name = "Ze\u0323\u0323\u0323bra";
+    gallery.popover("picker-stacked-marks", marked, clicking({"output"}));
 }
 
 void showSettings(Gallery& gallery) {

@@ -9,6 +9,8 @@
 #include "castora_core/spclient.h"
 #include "content_range.h"
 
+#include <limits>
+
 namespace castora_audio {
 namespace {
 
@@ -24,6 +26,9 @@ constexpr base::Logger logger{"castora_audio::fetch"};
 constexpr auto stall_limit = 5s;
 constexpr auto first_pause = 1s;
 constexpr auto longest_pause = 16s;
+/// How long one request ahead may hold the link. On a slow link the commands and the dealer's pings share it with the
+/// audio, and whatever is asked for at once waits in the router's queue in front of them.
+constexpr auto longest_request = 1s;
 constexpr std::uint64_t block_size = BlockCache::block_size;
 
 template <class T>
@@ -68,7 +73,7 @@ private:
     Task<> read_ahead() {
         auto pause = first_pause;
         while (true) {
-            const BlockRange claim = cache_->claim_ahead();
+            const BlockRange claim = cache_->claim_ahead(blocks_per_request());
             if (claim.empty()) {
                 co_await ahead_work_.wait();
                 continue;
@@ -119,8 +124,26 @@ private:
         co_return outcome;
     }
 
-    /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
+    /// As many as the link brought in `longest_request` the last time; the cache makes that one at least.
+    std::uint64_t blocks_per_request() const {
+        const double blocks = bytes_per_second_ * std::chrono::duration<double>(longest_request).count() / block_size;
+        return static_cast<std::uint64_t>(std::min(blocks, static_cast<double>(BlockCache::ahead_request)));
+    }
+
+    /// Notes how fast the link brought a whole answer, from the request on.
     Task<Result<>> download(std::string url, BlockRange& missing) {
+        const base::Instant asked = base::now();
+        const auto length = static_cast<double>((missing.end - missing.first) * block_size);
+        auto outcome = co_await download_from(std::move(url), missing);
+        if (const double seconds = std::chrono::duration<double>(base::now() - asked).count(); outcome && seconds > 0) {
+            bytes_per_second_ = length / seconds;
+        }
+        co_return outcome;
+    }
+
+    /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
+
+    Task<Result<>> download_from(std::string url, BlockRange& missing) {
         const std::uint64_t start = missing.first * block_size;
         const std::uint64_t length = missing.end * block_size - start;
         auto answer =
@@ -172,6 +195,8 @@ private:
     castora_core::Session session_;
     CdnUrl addresses_;
     std::size_t preferred_ = 0;
+    /// Until a request has been timed, the link is taken to be fast.
+    double bytes_per_second_ = std::numeric_limits<double>::max();
     base::Instant retry_at_;
     base::Signal urgent_work_;
     base::Signal ahead_work_;

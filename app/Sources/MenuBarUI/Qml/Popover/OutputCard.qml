@@ -12,6 +12,7 @@ Surface {
     BareButton {
         id: chooser
         objectName: "output"
+        focus: true
         x: 10
         y: 9
         width: parent.width - 20

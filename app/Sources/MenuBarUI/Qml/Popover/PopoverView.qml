@@ -29,8 +29,17 @@ Surface {
         }
         Loader {
             id: face
+
+            property string shown
+
             width: parent.width
             focus: true
+            onLoaded: {
+                // The control that was left for the picker takes the focus back, as the picker's own went with it.
+                if (shown === "picker")
+                    item.takeFocusBack?.()
+                shown = popover.face
+            }
             source: ({
                 main: "MainFace.qml",
                 picker: "OutputPickerView.qml",
