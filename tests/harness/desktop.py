@@ -81,6 +81,14 @@ class Display:
         self.name = ":" + self.process.wait_for_log(r"(?m)^(\d+)\n")[1]
         sandbox.env["DISPLAY"] = self.name
 
+    def split(self, *boxes):
+        """Makes the screen as many monitors side by side, each a `Box`, as a desktop with several shows them. They are
+        named "first", "second" and so on, which is how QT_SCREEN_SCALE_FACTORS may name them."""
+        for number, box in enumerate(boxes):
+            name = ("first", "second", "third")[number]
+            self._sandbox.run("xrandr", "--setmonitor", name, f"{box.width}/300x{box.height}/200+{box.x}+{box.y}",
+                              "screen" if number == 0 else "none")
+
     def screenshot(self, path):
         self._sandbox.run("import", "-window", "root", path)
 
@@ -100,13 +108,15 @@ class WindowManager:
 
 
 class Panel:
-    """A bar along the "top" or "bottom" edge of the screen, with a system tray at its right end."""
+    """A bar along the "top" or "bottom" edge of the screen, with a system tray at its right end. Like a desktop's panel
+    it keeps windows off its part of the screen."""
 
     HEIGHT = 28
 
     def __init__(self, sandbox, edge="top", colour="0x202124"):
         self.process = sandbox.start("trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel",
                                      "--width", "320", "--height", self.HEIGHT, "--padding", "4",
+                                     "--SetPartialStrut", "true",
                                      "--transparent", "true", "--alpha", "0", "--tint", colour)
         # It ends at once on a screen that already has a tray.
         wait_for(lambda: sandbox.run("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).stdout

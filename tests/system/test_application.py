@@ -379,3 +379,24 @@ def test_a_refused_run_directory_is_told(household):
     app = household.launch()
     app.open_popover()
     app.find(re.compile("^Could not use .*/dev.larkmoor.bridge/run for the playback engine: Not a directory"))
+
+
+def test_relative_config_and_data_folders_are_passed_over_for_the_defaults(household):
+    # Started from a folder of its own, as a launcher may, with values that mean nothing but that folder.
+    household.skip_first_run()
+    elsewhere = household.sandbox.folder("elsewhere")
+    app = household.launch(cwd=elsewhere, env={"XDG_CONFIG_HOME": "relative folder", "XDG_DATA_HOME": "rel data",
+                                               "XDG_RUNTIME_DIR": ""})
+    household.spotify.connect.listed()
+    (engine,) = app.engines
+    arguments = pathlib.Path(f"/proc/{engine}/cmdline").read_bytes().split(b"\0")
+    assert arguments[arguments.index(b"--cache-dir") + 1] == bytes(household.credentials)
+    assert household.setting("schemaVersion") == 1
+    assert (household.sandbox.home / ".local/share/dev.larkmoor.bridge/run").is_dir()
+
+    app.open_popover()
+    app.find("Ready to receive")
+    app.open_settings()
+    app.click("Launch Larkmoor at login")
+    wait_for(household.autostart_entry.exists, "the entry in the autostart folder")
+    assert not list(elsewhere.iterdir())

@@ -315,3 +315,37 @@ def test_the_installed_copy_runs_from_its_entry_and_at_login(household):
     connect.states.clear()
     sandbox.start("gio", "launch", household.autostart_entry)
     connect.state(name="Larkmoor")
+
+
+@pytest.mark.parametrize("scales", [(1, 2), (2, 1)], ids=["the second at 200 %", "the first at 200 %"])
+def test_on_screens_of_different_scale_the_popover_opens_beside_the_click(household, scales):
+    # Two screens side by side, as the desktop gives them: a panel tells a click in the screen's own pixels.
+    screens = Box(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), Box(SCREEN_WIDTH, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+    household.panel.stop()
+    household.display.split(*screens)
+    host = StatusNotifierHost(household.sandbox, household.session_bus)
+    app = household.launch_signed_in(env={"QT_SCREEN_SCALE_FACTORS": ";".join(map(str, scales))})
+    for screen, scale in zip(screens, scales):
+        # In the middle it is centred below the click; at the end it keeps to the screen.
+        for x in screen.point()[0], screen.right - 4:
+            host.activate(x, 10)
+            box = app.wait_for_focus(POPOVER)
+            assert screen.x <= box.x and box.right <= screen.right and box.bottom <= screen.bottom, (x, scale, box)
+            assert 10 < box.y - 10 < 40 * scale, (x, scale, box)
+            assert abs(box.point()[0] - x) <= scale if x < screen.right - 100 else screen.right - box.right < 10 * scale, \
+                (x, scale, box)
+            app.close_popover()
+
+
+@pytest.mark.parametrize("scale", [1.5, 2], ids=["150 %", "200 %"])
+def test_at_a_scale_the_accessibility_bus_tells_places_in_qts_own_points(household, scale):
+    # Qt 6.4's bridge passes on each box unscaled, which the README tells among what Larkmoor doesn't do. The tests
+    # turn such boxes into the screen's pixels; this holds that to what the screen shows.
+    app = household.launch_signed_in(env={"QT_SCALE_FACTOR": str(scale)})
+    window = app.open_popover()
+    told = app.find(POPOVER, role="frame").box
+    shown = app.on_screen(told)
+    assert all(abs(a - b) <= 1 for a, b in zip((shown.x, shown.y, shown.right, shown.bottom),
+                                               (window.x, window.y, window.right, window.bottom))), (told, window)
+    control = app.on_screen(app.find("More").box)
+    assert window.x <= control.x and control.right <= window.right and window.y <= control.y <= window.bottom

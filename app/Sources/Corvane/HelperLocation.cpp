@@ -2,9 +2,9 @@
 
 #include "Diagnostics/Log.h"
 #include "IPCClient/UnixSocket.h"
+#include "Platform/Linux/UserFolders.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,8 +23,7 @@ constexpr mode_t ownerOnly = 0700;
 
 QString defaultBase() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QDir::isAbsolutePath(runtime) ? runtime
-                                         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::isAbsolutePath(runtime) ? runtime : userFolder(UserFolder::data);
 }
 
 /// Sets `errno` when it fails.

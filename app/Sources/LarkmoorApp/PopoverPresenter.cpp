@@ -90,6 +90,7 @@ void PopoverPresenter::toggle(const QRect& anchor) {
 void PopoverPresenter::place() {
     const QScreen* screen = QGuiApplication::screenAt(anchor_.center());
     const QRect available = (screen ? screen : window_->screen())->availableGeometry();
+    window_->setRoom(popoverRoom(anchor_, available));
     // The size it is about to have: `size` follows only once the window manager has agreed.
     const QSize size = window_->maximumSize();
     window_->setGeometry(QRect(popoverPosition(anchor_, size, available), size));

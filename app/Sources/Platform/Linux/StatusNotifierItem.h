@@ -16,7 +16,7 @@ namespace larkmoor {
 class StatusNotifierItem final : public QDBusVirtualObject {
 public:
     struct Handlers {
-        /// A click, at a point on the screen where the panel tells it.
+        /// A click, at a point on the screen where the panel tells it. Points are in Qt's device-independent pixels.
         std::function<void(std::optional<QPoint>)> activated;
         /// The panel asks for the menu at a point, having none of its own to show.
         std::function<void(QPoint)> contextMenuRequested;
