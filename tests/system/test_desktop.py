@@ -253,6 +253,33 @@ def test_a_panel_that_starts_again_is_given_the_item_again(wayland_household, re
     wait_for(lambda: app.window(POPOVER), "the popover")
 
 
+def open_from_gnome_shells_panel(shell):
+    """A click on the item opens the panel's menu for it, whose entry opens the popover."""
+    shell.click_at(*shell.indicator().point())
+    shell.click_at(*shell.menu_entry("Open Larkmoor").point())
+
+
+def test_under_gnome_shell_the_open_popover_is_in_no_switcher_or_overview(gnome_household):
+    shell = gnome_household.display
+    app = gnome_household.launch_signed_in()
+    open_from_gnome_shells_panel(shell)
+    app.wait_for_focus(POPOVER)
+    app.press("ctrl+comma")
+    app.wait_for_focus(SETTINGS)
+
+    open_from_gnome_shells_panel(shell)
+    app.wait_for_focus(POPOVER)
+    assert {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= app.window_states(POPOVER)
+    assert shell.switcher() == [SETTINGS]
+    app.close_popover()
+
+    # Opened over the overview, it would join the windows there at once.
+    shell.show_overview()
+    open_from_gnome_shells_panel(shell)
+    wait_for(lambda: POPOVER in shell.shown_windows(), "the popover on the Shell's screen")
+    assert shell.overview() == [SETTINGS]
+
+
 def test_the_windows_follow_the_desktops_theme(household):
     portal = SettingsPortal(household.sandbox, household.session_bus, "dark")
     app = household.launch_signed_in()
