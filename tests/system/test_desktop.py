@@ -280,6 +280,16 @@ def test_under_gnome_shell_the_open_popover_is_in_no_switcher_or_overview(gnome_
     assert shell.overview() == [SETTINGS]
 
 
+def test_under_gnome_shell_the_panels_menu_leaves_the_popover_open(gnome_household):
+    shell = gnome_household.display
+    app = gnome_household.launch_signed_in()
+    open_from_gnome_shells_panel(shell)
+    box = app.wait_for_focus(POPOVER)
+    open_from_gnome_shells_panel(shell)
+    wait_for(lambda: not shell.menu(), "the panel's menu to close")
+    assert app.wait_for_focus(POPOVER) == box
+
+
 def test_the_windows_follow_the_desktops_theme(household):
     portal = SettingsPortal(household.sandbox, household.session_bus, "dark")
     app = household.launch_signed_in()

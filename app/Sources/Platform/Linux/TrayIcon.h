@@ -27,7 +27,7 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
     void checkAvailability();
-    void click(std::optional<QPoint> point = std::nullopt);
+    void click(std::optional<QPoint> point, bool isFromMenu = false);
     void redraw();
     void matchPanel();
     /// Whether the panel behind the item is dark, where it can be seen.
