@@ -47,6 +47,15 @@ class Bus:
         wait_for(lambda: self.has_name(name), f"{name} on the bus")
 
 
+def registered_items(connection):
+    """The bus names of the items that the panel's watcher has registered, asked over a connection to the session
+    bus."""
+    reply = connection.call_blocking("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                dbus.PROPERTIES_IFACE, "Get", "ss",
+                                                ["org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"])
+    return [str(each).split("/")[0] for each in reply]
+
+
 class MockService:
     """One object with one interface on the session bus, made up as the test goes."""
 

@@ -1,5 +1,6 @@
 """The real application on the desktop: its icon and windows, the theme, starting, quitting and being installed."""
 
+import os
 import pathlib
 import signal
 import statistics
@@ -9,7 +10,7 @@ import pytest
 from harness import BUILD, wait_for
 from harness.accessibility import Box
 from harness.application import POPOVER, SETTINGS
-from harness.desktop import LxqtPanel, Panel, SettingsPortal, StatusNotifierHost, XfcePanel
+from harness.desktop import LxqtPanel, Panel, SettingsPortal, StatusNotifierHost, XfcePanel, registered_items
 from harness.household import IDENTIFIER
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
@@ -313,6 +314,71 @@ def test_quitting_leaves_no_process(household, way):
     app.click("More")
     assert_ends_with_its_engine(app, lambda: app.click("Quit Larkmoor") if way == "menu" else
                                 app.process.send_signal(way))
+
+
+# Holds Qt's D-Bus thread just before it tells an object whose signals it has let go of, and the main thread as it
+# frees a menu: where the two meet at quit, an object freed meanwhile is used. Freed memory is overwritten, so that
+# such a use crashes.
+SLOWED_AT_QUIT = """set pagination off
+set confirm off
+set non-stop on
+handle SIGTERM nostop noprint pass
+python
+import re
+import time
+
+class Slowed(gdb.Breakpoint):
+    def __init__(self, location, thread):
+        super().__init__(location, internal=True)
+        self.thread_name = thread
+
+    def stop(self):
+        if gdb.selected_thread().name == self.thread_name:
+            time.sleep(0.02)
+        return False
+
+def telling_the_sender():
+    code = gdb.execute("disassemble '_ZN7QObject10disconnectEPKS_PKcS1_S3_'", to_string=True).splitlines()
+    # The sender's disconnectNotify() is the twelfth entry of its table of virtual functions.
+    (call,) = [index for index, line in enumerate(code)
+               if re.search(r"mov +0x58\\(%rax\\),%rax", line) and "call   *%rax" in "".join(code[index:index + 3])]
+    return re.search(r"0x[0-9a-f]+", code[call - 1])[0]
+
+class Quitting(gdb.Breakpoint):
+    def stop(self):
+        Slowed("*" + telling_the_sender(), "QDBusConnection")
+        Slowed("QMenu::~QMenu", "Larkmoor")
+        return False
+
+Quitting("QCoreApplication::exit")
+end
+run
+"""
+
+
+@pytest.mark.parametrize("start_panel", [
+    lambda household: StatusNotifierHost(household.sandbox, household.session_bus),
+    lambda household: LxqtPanel(household.sandbox, household.session_bus, trays=["statusnotifier"]),
+    lambda household: XfcePanel(household.sandbox, household.session_bus),
+], ids=["stand-in", "LXQt", "Xfce"])
+def test_quitting_beside_a_status_notifier_panel_ends_well_every_time(household, start_panel):
+    household.panel.stop()
+    start_panel(household)
+    household.skip_first_run()
+    script = household.sandbox.root / "slowed-at-quit.gdb"
+    script.write_text(SLOWED_AT_QUIT)
+    slowed = ("gdb", "-nx", "-q", "-batch", "-return-child-result", "-x", script, "--args")
+    bus = household.session_bus.connect()
+    # Slowed, one quit in four or so crashed.
+    for wrapper in [()] * 4 + [slowed] * 25:
+        app = household.launch(wrapper=wrapper, env={"MALLOC_PERTURB_": "204"})
+        wait_for(lambda: len(registered_items(bus)) == 1, "the item on the panel")
+        (program,) = ([int(pid) for pid in household.sandbox.run("pgrep", "-P", app.process.pid).stdout.split()]
+                      if wrapper else [app.process.pid])
+        os.kill(program, signal.SIGTERM)
+        assert app.process.wait(60) == 0, app.process.log[-2000:]
+        wait_for(lambda: not registered_items(bus), "the item gone from the panel")
+    household.app = None
 
 
 def test_a_second_instance_leaves_the_first_alone(household):

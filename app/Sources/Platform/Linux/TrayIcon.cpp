@@ -135,8 +135,8 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(sched
         });
     } else {
         availability_.send(QSystemTrayIcon::isSystemTrayAvailable());
+        icon_.setContextMenu(&menu_);
     }
-    icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         // The second of two quick clicks is reported only as a double click.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
