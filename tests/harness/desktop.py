@@ -316,7 +316,8 @@ class GnomeShell:
     _INDICATORS = "ubuntu-appindicators@ubuntu.com"
     _BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # the kernel's codes of the left, middle and right buttons
     _ITEMS = """Object.values(Main.panel.statusArea)
-        .filter(each => each.constructor.name.includes('IndicatorStatusIcon') && each.visible && each.get_width() > 0)"""
+        .filter(each => each.constructor.name.includes('IndicatorStatusIcon') && each.visible
+                && each.get_width() > 0)"""
 
     def __init__(self, sandbox, session_bus, size="1280x800"):
         self._sandbox = sandbox

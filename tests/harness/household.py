@@ -22,7 +22,8 @@ class Household:
     Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
     A display or a sound server that the sandbox already has is used as it is; `display` or `sound` is then None.
     An "x11" session has an XEmbed tray as its `panel`; a "wayland" one, whose `display` is a compositor, has a
-    status notifier host. A "gnome" one is GNOME Shell, which is its own `panel` too. Without a sound server, `sound_server` is the kind that it runs.
+    status notifier host; in a "gnome" one GNOME Shell is both. Without a sound server, `sound_server` is the kind
+    that it runs.
     """
 
     def __init__(self, sandbox, screen="1280x800", session="x11", sound_server="pulseaudio"):
