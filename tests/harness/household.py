@@ -8,7 +8,7 @@ from peers.spotify import SpotifyService
 
 from .accessibility import Accessibility
 from .application import Application
-from .desktop import Bus, Compositor, Display, Panel, StatusNotifierHost, WindowManager
+from .desktop import Bus, Compositor, Display, GnomeShell, Panel, StatusNotifierHost, WindowManager
 from .keyring import Keyring
 from .mdns import Avahi
 from .sound import start_sound_server
@@ -22,7 +22,8 @@ class Household:
     Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
     A display or a sound server that the sandbox already has is used as it is; `display` or `sound` is then None.
     An "x11" session has an XEmbed tray as its `panel`; a "wayland" one, whose `display` is a compositor, has a
-    status notifier host. Without a sound server, `sound_server` is the kind that it runs.
+    status notifier host; in a "gnome" one GNOME Shell is both. Without a sound server, `sound_server` is the kind
+    that it runs.
     """
 
     def __init__(self, sandbox, screen="1280x800", session="x11", sound_server="pulseaudio"):
@@ -32,11 +33,15 @@ class Household:
         if session == "wayland":
             self.display = Compositor(sandbox, screen)
             self.accessibility = Accessibility(sandbox, self.session_bus)
+        elif session == "gnome":
+            self.display = GnomeShell(sandbox, self.session_bus, screen)
+            self.accessibility = Accessibility(sandbox, self.session_bus)
         elif "DISPLAY" not in sandbox.env:
             self.display = Display(sandbox, screen)
             self.window_manager = WindowManager(sandbox)
             self.accessibility = Accessibility(sandbox, self.session_bus)
-        self.panel = StatusNotifierHost(sandbox, self.session_bus) if session == "wayland" else Panel(sandbox)
+        self.panel = {"wayland": lambda: StatusNotifierHost(sandbox, self.session_bus),
+                      "gnome": lambda: self.display}.get(session, lambda: Panel(sandbox))()
         self.keyring = Keyring(sandbox, self.session_bus)
         self.avahi = Avahi(sandbox, self.system_bus)
         if "PULSE_SERVER" not in sandbox.env:

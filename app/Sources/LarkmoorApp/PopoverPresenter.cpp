@@ -19,13 +19,15 @@ PopoverPresenter::PopoverPresenter(AppModel& model, StatusItem& item, PopoverAct
       keepOffTaskbars_(std::move(keepOffTaskbars)),
       availability_(item.availability().subscribe([this](bool hasItem) { setHasStatusItem(hasItem); })),
       clicks_(item.clicks().subscribe([this](const StatusItem::Click& click) {
-          if (click.anchor) {
-              toggle(*click.anchor);
-              return;
-          }
-          // Neither the pointer nor the panel knows, and the items of most panels sit at one end.
+          // Where neither the pointer nor the panel knows, the items of most panels sit at one end.
           const QScreen* screen = QGuiApplication::primaryScreen();
-          toggle(screen ? trayEnd(screen->geometry(), screen->availableGeometry()) : QRect());
+          const QRect anchor =
+              click.anchor.value_or(screen ? trayEnd(screen->geometry(), screen->availableGeometry()) : QRect());
+          if (click.isFromMenu) {
+              open(anchor);
+          } else {
+              toggle(anchor);
+          }
       })) {}
 
 void PopoverPresenter::setAppearance(Appearance appearance) {
@@ -68,6 +70,19 @@ void PopoverPresenter::toggle(const QRect& anchor) {
     if (!hasStatusItem_ || closingClick_.isPending() || (window_ && window_->isVisible())) {
         closingClick_.cancel();
         dismiss();
+        return;
+    }
+    open(anchor);
+}
+
+void PopoverPresenter::open(const QRect& anchor) {
+    if (!hasStatusItem_) {
+        return;
+    }
+    closingClick_.cancel();
+    if (window_ && window_->isVisible()) {
+        // A panel's menu may have taken the focus.
+        window_->requestActivate();
         return;
     }
     if (!window_) {

@@ -466,7 +466,7 @@ bool StatusNotifierItem::handleMenuCall(const QDBusMessage& message) {
     } else if (method == "Event" && signature == "isvu" && hasEntry(arguments[0].toInt())) {
         bus_.send(message.createReply());
         if (arguments[0].toInt() == openEntry && arguments[1].toString() == "clicked") {
-            handlers_.activated(std::nullopt);
+            handlers_.menuEntryChosen();
         }
     } else if (method == "EventGroup" && signature == "a(isvu)") {
         QList<int> unknown;
@@ -489,7 +489,7 @@ bool StatusNotifierItem::handleMenuCall(const QDBusMessage& message) {
         events.endArray();
         bus_.send(message.createReply(QVariant::fromValue(unknown)));
         if (isOpened) {
-            handlers_.activated(std::nullopt);
+            handlers_.menuEntryChosen();
         }
     } else if (method == "AboutToShow" && signature == "i" && hasEntry(arguments[0].toInt())) {
         bus_.send(message.createReply(false));

@@ -20,12 +20,14 @@ public:
         std::function<void(std::optional<QPoint>)> activated;
         /// The panel asks for the menu at a point, having none of its own to show.
         std::function<void(QPoint)> contextMenuRequested;
+        /// The menu's entry was chosen.
+        std::function<void()> menuEntryChosen;
     };
 
     /// Whether a panel takes such items now. Asks the bus and waits for the answer.
     static bool isHostRegistered();
 
-    /// The menu has one entry, `menuLabel`, which counts as a click without a place.
+    /// The menu has one entry, `menuLabel`.
     StatusNotifierItem(QString menuLabel, Handlers handlers);
     ~StatusNotifierItem() override;
 
