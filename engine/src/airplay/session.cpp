@@ -180,12 +180,11 @@ void AirPlaySession::close() {
     for (auto leg = legs_.rbegin(); leg != legs_.rend(); ++leg) {
         std::promise<void> done;
         const auto finished = done.get_future();
-        teardowns.push_back(
-            spawn("airplay-bye", "teardown",
-                  [&leg = *leg, limit = context_.timing.teardown, done = std::move(done)] mutable {
-                      leg.tear_down(limit);
-                      done.set_value();
-                  }));
+        teardowns.push_back(spawn("airplay-bye", "teardown",
+                                  [&leg = *leg, limit = context_.timing.teardown, done = std::move(done)] mutable {
+                                      leg.tear_down(limit);
+                                      done.set_value();
+                                  }));
         finished.wait_for(teardown_turn);
     }
 }
