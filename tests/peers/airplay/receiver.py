@@ -32,8 +32,7 @@ class Receiver(contextlib.AbstractContextManager):
         self.steps, self.sessions, self.violations = [], [], []
         self.refuse, self.tamper = {}, {}
         self.keep_alive, self.polled = True, False
-    is cleared or it is `unplug`ged; a sender that also reads GET /info for itself is `polled`. On a `wire`
-    (`harness.wire.Wire`), what the link holds up or drops is not held against the sender.
+        self.wire, self.outages = None, 0
         self.status_flags = 0x204 if code else 0x4
         self.answering, self.taking_audio = threading.Event(), threading.Event()
         self.answering.set()
