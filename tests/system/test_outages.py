@@ -64,8 +64,9 @@ def test_an_outage_longer_than_the_fetched_audio_costs_silence_but_not_the_track
     if until == "silence":
         # Just after the access point's keep-alive and the dealer's ping, the next of either is due too late to be
         # missed before the end of this silence, which is longer than a track used to wait for its audio.
-        wait_for(lambda: spotify.access_point.clients[-1].pongs and spotify.dealer.connections[-1].pings >= 2,
-                 "a minute of the session", timeout=90, interval=0.1)
+        # The pong that answers the dealer's ping must have reached the engine before the link goes.
+        wait_for(lambda: spotify.access_point.clients[-1].pongs and spotify.dealer.connections[-1].pings >= 2
+                 and spotify.dealer.connections[-1].delivered(), "a minute of the session", timeout=90, interval=0.1)
     laptop.link.cut()
     if until == "silence":
         silent_for(laptop.audio, 20)

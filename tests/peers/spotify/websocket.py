@@ -1,10 +1,12 @@
 import base64
+import fcntl
 import hashlib
 import queue
 import selectors
 import socket
 import ssl
 import struct
+import termios
 import threading
 
 from .https import Response
@@ -30,6 +32,7 @@ class WebSocket:
         self._outgoing = queue.SimpleQueue()
         self._woken, self._wake = socket.socketpair()
         self._lock = threading.Lock()
+        self._connection, self._queued, self._written = None, 0, 0
 
     def send(self, opcode, payload=b""):
         size = len(payload)
@@ -41,10 +44,20 @@ class WebSocket:
         """Ends the connection, after what was sent before, without a closing handshake."""
         self._queue(None)
 
+    def delivered(self):
+        """Whether the client's end has acknowledged every frame sent so far."""
+        with self._lock:
+            if self._connection is None or self._written < self._queued:
+                return False
+            unacknowledged = fcntl.ioctl(self._connection.fileno(), termios.TIOCOUTQ, struct.pack("i", 0))
+        return struct.unpack("i", unacknowledged)[0] == 0
+
     def frames(self, connection):
         """Yields the client's frames as (opcode, payload) until the connection ends, then lets go of what it holds
         beside the connection: later frames to send are dropped."""
         received = bytearray()
+        with self._lock:
+            self._connection = connection
         # Unlike select(), a selector takes descriptors of any number, and a long test run opens many.
         with selectors.DefaultSelector() as selector:
             selector.register(connection, selectors.EVENT_READ)
@@ -58,6 +71,8 @@ class WebSocket:
                         if (frame := self._outgoing.get()) is None:
                             return
                         connection.sendall(frame)
+                        with self._lock:
+                            self._written += 1
                     if connection in ready and (data := self._receive(connection)) is not None:
                         if not data:
                             return
@@ -66,6 +81,7 @@ class WebSocket:
                             yield frame
             finally:
                 with self._lock:
+                    self._connection = None
                     self._woken.close()
                     self._wake.close()
 
@@ -73,6 +89,7 @@ class WebSocket:
         with self._lock:
             if self._wake.fileno() != -1:
                 self._outgoing.put(frame)
+                self._queued += frame is not None
                 self._wake.send(b"!")
 
     @staticmethod
