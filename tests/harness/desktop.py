@@ -377,8 +377,9 @@ class GnomeShell:
     def indicator(self):
         """The box of the one status notifier item in the panel, once it is there with its menu.
 
-        Until an item has answered a call to activate it, the extension takes a click on it for a double click as
-        well, and both opens its menu and activates it. From here on it knows the item as one that answers."""
+        Until an item has answered a call to activate it, the extension takes the release of a click on it for the
+        second click of a double click, so that a click that closes its menu activates it too. From here on it knows
+        the item as one that answers."""
 
         def found():
             boxes = self._evaluate(f"""{self._ITEMS}.filter(each => each.menu.numMenuItems > 0)
@@ -442,9 +443,10 @@ class GnomeShell:
 
         wait_for(arrived, f"the pointer at {x}, {y}")
 
-    def click_at(self, x, y, button=1):
+    def click_at(self, x, y, button=1, times=1):
+        """Clicks that many `times` in a row, as quickly as a double click."""
         self.move_to(x, y)
-        for pressed in True, False:
+        for pressed in (True, False) * times:
             self._input.NotifyPointerButton(self._BUTTONS[button], pressed)
 
     def screenshot(self, path):

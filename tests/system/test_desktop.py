@@ -281,6 +281,17 @@ def test_under_gnome_shell_the_open_popover_is_in_no_switcher_or_overview(gnome_
     assert shell.overview() == [SETTINGS]
 
 
+def test_under_gnome_shell_a_double_click_on_the_icon_opens_the_popover(gnome_household):
+    # One click opens the panel's menu. Whatever the item exports, the extension passes a single click on only to an
+    # item that has never answered a call to activate it.
+    shell = gnome_household.display
+    app = gnome_household.launch_signed_in()
+    for _ in range(2):
+        shell.click_at(*shell.indicator().point(), times=2)
+        app.wait_for_focus(POPOVER)
+        app.close_popover()
+
+
 def test_under_gnome_shell_the_panels_menu_leaves_the_popover_open(gnome_household):
     shell = gnome_household.display
     app = gnome_household.launch_signed_in()
