@@ -4,6 +4,7 @@ import os
 import pathlib
 import re
 import signal
+import time
 
 import pytest
 
@@ -143,6 +144,26 @@ def test_transport_and_volume(household):
     app.drag("Larkmoor volume", 0.25, 0.5, 0.8)
     app.find("Larkmoor volume", description="80 percent", value=(80, 0, 100))
     wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.8, abs=0.01), "the stored level")
+
+
+def test_the_receivers_own_dial_turned_after_a_drag_has_the_last_word(household):
+    kitchen = household.add_receiver("Kitchen")
+    app = household.launch_signed_in()
+    app.pick_output("Kitchen")
+    app.wait_for_output("Kitchen")
+
+    app.drag("Larkmoor volume", 0.5, 0.9)
+    kitchen.session.report_volume(-21)
+
+    def agree():
+        return (kitchen.session.level == -21 and household.setting("preferredVolume") == pytest.approx(0.3)
+                and app.shown("Larkmoor volume", description="30 percent"))
+
+    wait_for(agree, "the dial's level everywhere")
+    # Nothing tells of a level that stays unsent, so the three are watched for many of the throttle's intervals.
+    watched = time.monotonic() + 1
+    while time.monotonic() < watched:
+        assert agree(), (kitchen.session.volumes, household.setting("preferredVolume"))
 
 
 def test_a_drag_seeks_once_to_where_it_ends(household):
