@@ -292,10 +292,7 @@ void AppCoordinator::engineFailed(const CorvaneError& error) {
 }
 
 void AppCoordinator::setConnection(ConnectionState connection, std::optional<TransportState> transport) {
-    state_.update([&](PlaybackSnapshot& snapshot) {
-        snapshot.connection = connection;
-        snapshot.transport = transport.value_or(snapshot.transport);
-    });
+    state_.setConnection(connection, transport);
 }
 
 } // namespace larkmoor
