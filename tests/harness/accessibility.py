@@ -1,6 +1,7 @@
 """The accessibility bus, and what a screen reader learns of a program through it."""
 
 import dataclasses
+import re
 
 import dbus
 
@@ -9,7 +10,7 @@ from .waiting import wait_for
 _ATSPI = "org.a11y.atspi."
 _PROPERTIES = "org.freedesktop.DBus.Properties"
 _ROOT = "/org/a11y/atspi/accessible/root"
-_CHECKED, _FOCUSED, _SHOWING, _READ_ONLY = (1 << bit for bit in (4, 12, 25, 43))
+_CHECKED, _FOCUSED, _SELECTED, _SHOWING, _READ_ONLY = (1 << bit for bit in (4, 12, 23, 25, 43))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -47,6 +48,7 @@ class Element:
     checked: bool
     focused: bool
     value: tuple = None
+    selected: bool = False
 
 
 class Accessibility:
@@ -58,15 +60,41 @@ class Accessibility:
         session_bus.wait_for_name("org.a11y.Bus")
         address = session_bus.connect().call_blocking("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                                                       "", [])
+        self._sandbox, self._address = sandbox, address
         self._bus = dbus.bus.BusConnection(address)
         self._bus.set_exit_on_disconnect(False)
         sandbox.callback(self._bus.close)
         self._children((_ATSPI + "Registry", _ROOT))
+        self._focus_log = None
         sandbox.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
 
     def elements(self, pid):
         """Everything that the process has on screen, in reading order."""
         return wait_for(lambda: self._try_reading(pid), "a screen that holds still")[0]
+
+    def listen_for_focus(self):
+        """From now on, programs tell this bus each time a control takes the focus, as they do while a screen reader
+        listens. Must come before the program starts."""
+        self._focus_log = self._sandbox.start(
+            "dbus-monitor", "--address", self._address,
+            f"type='signal',interface='{_ATSPI}Event.Object',member='StateChanged',arg0='focused'", name="focus")
+        self._focus_log.wait_for_log("NameAcquired")
+        self._bus.call_blocking(_ATSPI + "Registry", "/org/a11y/atspi/registry", _ATSPI + "Registry", "RegisterEvent",
+                                "sass", ["object:state-changed:focused", [], ""])
+
+    def focus_events(self):
+        """The name and role of each control that has taken the focus since `listen_for_focus`, in order; None for
+        one that has gone since."""
+        events = re.findall(r"sender=(\S+) .*? path=(\S+); interface=\S+; member=StateChanged\n\s+string \"focused\""
+                            r"\n\s+int32 1\n", self._focus_log.log)
+        return [self._name_and_role(node) for node in events]
+
+    def _name_and_role(self, node):
+        try:
+            return (str(self._bus.call_blocking(*node, _PROPERTIES, "Get", "ss", [_ATSPI + "Accessible", "Name"])),
+                    str(self._call(node, "Accessible", "GetRoleName")))
+        except dbus.DBusException:
+            return None
 
     def _try_reading(self, pid):
         try:
@@ -93,7 +121,8 @@ class Accessibility:
             value = tuple(float(self._bus.call_blocking(*node, _PROPERTIES, "Get", "ss", [_ATSPI + "Value", key]))
                           for key in ("CurrentValue", "MinimumValue", "MaximumValue"))
         yield Element(name, role, description, text, box, enabled=not state & _READ_ONLY,
-                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED), value=value)
+                      checked=bool(state & _CHECKED), focused=bool(state & _FOCUSED), value=value,
+                      selected=bool(state & _SELECTED))
         for child in self._children(node):
             yield from self._read(child)
 

@@ -12,11 +12,13 @@ POPOVER, SETTINGS = "Larkmoor", "Larkmoor Settings"
 
 class Application:
     """A running `Larkmoor`. Controls are found by their accessible name: a whole text, or a compiled pattern.
-    A `wrapper` is a command put before the program, which must execute it in its own place, as `setpriv` does."""
+    A `wrapper` is a command put before the program, which must execute it in its own place, as `setpriv` does.
+    It starts in the folder `cwd`, or in the tests' own."""
 
-    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None, wrapper=()):
+    def __init__(self, sandbox, accessibility, program=BUILD / "bin/Larkmoor", env=None, wrapper=(), cwd=None):
         self._sandbox, self._accessibility = sandbox, accessibility
-        self.process = sandbox.start(*wrapper, program, name=pathlib.Path(program).name, env=env)
+        self._scale = float((env or {}).get("QT_SCALE_FACTOR", 1))
+        self.process = sandbox.start(*wrapper, program, name=pathlib.Path(program).name, env=env, cwd=cwd)
 
     def stop(self):
         """Ends it as logging out would, and returns its exit status."""
@@ -53,9 +55,21 @@ class Application:
             screen = "\n".join(map(str, self.elements()))
             raise TimeoutError(f"waited for {name!r} {wanted}; the screen has:\n{screen}") from None
 
+    def on_screen(self, box):
+        """Where the screen shows a box that the accessibility bus tells: Qt 6.4 gives it in its own points, which a
+        scale factor makes larger on the screen."""
+        return Box(*(round(each * self._scale) for each in (box.x, box.y, box.width, box.height)))
+
     def window(self, title):
         """The box of the window with that title, or None while it is not on screen."""
         return self._box(self._window_id(title))
+
+    def frame(self, title):
+        """The box of the window with that title together with the frame that the window manager puts around it."""
+        box = self.window(title)
+        shown = self._sandbox.run("xprop", "-id", self._window_id(title), "_NET_FRAME_EXTENTS").stdout
+        left, right, top, bottom = map(int, re.findall(r"\d+", shown.partition("=")[2])) if "=" in shown else (0,) * 4
+        return Box(box.x - left, box.y - top, box.width + left + right, box.height + top + bottom)
 
     def window_states(self, title):
         """The names in the window's _NET_WM_STATE, as the window manager keeps them."""
@@ -96,9 +110,9 @@ class Application:
         """Moves the pointer onto an enabled control, following it while its window still moves."""
 
         def arrived():
-            box = self.find(name, enabled=True, **wanted).box
+            box = self.on_screen(self.find(name, enabled=True, **wanted).box)
             self._xdotool("mousemove", *box.point(across))
-            return self.find(name, enabled=True, **wanted).box == box and box
+            return self.on_screen(self.find(name, enabled=True, **wanted).box) == box and box
 
         return wait_for(arrived, f"{name} to hold still")
 

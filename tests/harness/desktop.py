@@ -1,5 +1,6 @@
 """The parts of a desktop session: message buses, display, window manager, panel and settings portal."""
 
+import json
 import pathlib
 import re
 import tempfile
@@ -46,6 +47,15 @@ class Bus:
         wait_for(lambda: self.has_name(name), f"{name} on the bus")
 
 
+def registered_items(connection):
+    """The bus names of the items that the panel's watcher has registered, asked over a connection to the session
+    bus."""
+    reply = connection.call_blocking("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                dbus.PROPERTIES_IFACE, "Get", "ss",
+                                                ["org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"])
+    return [str(each).split("/")[0] for each in reply]
+
+
 class MockService:
     """One object with one interface on the session bus, made up as the test goes."""
 
@@ -81,6 +91,14 @@ class Display:
         self.name = ":" + self.process.wait_for_log(r"(?m)^(\d+)\n")[1]
         sandbox.env["DISPLAY"] = self.name
 
+    def split(self, *boxes):
+        """Makes the screen as many monitors side by side, each a `Box`, as a desktop with several shows them. They are
+        named "first", "second" and so on, which is how QT_SCREEN_SCALE_FACTORS may name them."""
+        for number, box in enumerate(boxes):
+            name = ("first", "second", "third")[number]
+            self._sandbox.run("xrandr", "--setmonitor", name, f"{box.width}/300x{box.height}/200+{box.x}+{box.y}",
+                              "screen" if number == 0 else "none")
+
     def screenshot(self, path):
         self._sandbox.run("import", "-window", "root", path)
 
@@ -100,13 +118,15 @@ class WindowManager:
 
 
 class Panel:
-    """A bar along the "top" or "bottom" edge of the screen, with a system tray at its right end."""
+    """A bar along the "top" or "bottom" edge of the screen, with a system tray at its right end. Like a desktop's panel
+    it keeps windows off its part of the screen."""
 
     HEIGHT = 28
 
     def __init__(self, sandbox, edge="top", colour="0x202124"):
         self.process = sandbox.start("trayer", "--edge", edge, "--align", "right", "--widthtype", "pixel",
                                      "--width", "320", "--height", self.HEIGHT, "--padding", "4",
+                                     "--SetPartialStrut", "true",
                                      "--transparent", "true", "--alpha", "0", "--tint", colour)
         # It ends at once on a screen that already has a tray.
         wait_for(lambda: sandbox.run("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).stdout
@@ -288,3 +308,146 @@ class SettingsPortal:
         self._portal.add_method("Read", "ss", "v",
                                 f"assert list(args) == {self._KEY}; ret = dbus.UInt32({number}, variant_level=2)")
         self._portal.emit("SettingChanged", "ssv", *self._KEY, dbus.UInt32(number))
+
+
+_SHELL_HOOKS = """function init() {}
+// Lets the tests read what the Shell shows through its Eval method.
+function enable() { global.context.unsafe_mode = true; }
+function disable() {}
+"""
+
+
+class GnomeShell:
+    """GNOME Shell as a headless Wayland session on a virtual screen, with the AppIndicator extension as the panel's
+    host of status notifier items and Xwayland as the X server of its `name`. The pointer and the keyboard are
+    mutter's remote desktop devices; what the Shell shows is read in the Shell itself."""
+
+    _HOOKS = "larkmoor-test-hooks@dev.larkmoor"
+    _INDICATORS = "ubuntu-appindicators@ubuntu.com"
+    _BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # the kernel's codes of the left, middle and right buttons
+    _ITEMS = """Object.values(Main.panel.statusArea)
+        .filter(each => each.constructor.name.includes('IndicatorStatusIcon') && each.visible
+                && each.get_width() > 0)"""
+
+    def __init__(self, sandbox, session_bus, size="1280x800"):
+        self._sandbox = sandbox
+        hooks = sandbox.home / ".local/share/gnome-shell/extensions" / self._HOOKS
+        hooks.mkdir(parents=True)
+        (hooks / "metadata.json").write_text(json.dumps({"uuid": self._HOOKS, "name": "Test hooks",
+                                                         "description": "Unsafe mode", "shell-version": ["43"]}))
+        (hooks / "extension.js").write_text(_SHELL_HOOKS)
+        # The settings live in a file, since the bus starts no settings service.
+        settings = sandbox.home / ".config/glib-2.0/settings/keyfile"
+        settings.parent.mkdir(parents=True, exist_ok=True)
+        settings.write_text(f"[org/gnome/shell]\nenabled-extensions=['{self._INDICATORS}', '{self._HOOKS}']\n"
+                            "welcome-dialog-last-shown-version='999'\n")
+        sandbox.env.update(XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME", GSETTINGS_BACKEND="keyfile")
+        self.process = sandbox.start("gnome-shell", "--headless", "--wayland", "--virtual-monitor", size,
+                                     "--wayland-display=wayland-0", "--sm-disable")
+        session_bus.wait_for_name("org.gnome.Shell")
+        session_bus.wait_for_name("org.kde.StatusNotifierWatcher")
+        self._bus = session_bus.connect()
+
+        def started():
+            try:
+                return self._evaluate("Main.layoutManager._startingUp") is False
+            except dbus.DBusException:  # before the Shell has put its object on the bus
+                return False
+
+        wait_for(started, "the Shell to start up")
+        self._evaluate("Main.overview.hide()")
+        wait_for(lambda: self._evaluate("Main.overview.visible") is False, "the overview to close")
+        self.name = self._evaluate("GLib.getenv('DISPLAY')")
+        sandbox.env.update(DISPLAY=self.name, XAUTHORITY=self._evaluate("GLib.getenv('XAUTHORITY')"),
+                           WAYLAND_DISPLAY="wayland-0")
+        desktop = self._bus.get_object("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop")
+        self._input = dbus.Interface(
+            self._bus.get_object("org.gnome.Mutter.RemoteDesktop",
+                                 desktop.CreateSession(dbus_interface="org.gnome.Mutter.RemoteDesktop")),
+            "org.gnome.Mutter.RemoteDesktop.Session")
+        self._input.Start()
+
+    def _evaluate(self, code):
+        """What JavaScript code in the Shell comes to, as JSON can carry it."""
+        ok, result = self._bus.call_blocking("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval", "s",
+                                             [code])
+        assert ok, f"{code}: {result}"
+        return json.loads(result) if result else None
+
+    def indicator(self):
+        """The box of the one status notifier item in the panel, once it is there with its menu.
+
+        Until an item has answered a call to activate it, the extension takes a click on it for a double click as
+        well, and both opens its menu and activates it. From here on it knows the item as one that answers."""
+
+        def found():
+            boxes = self._evaluate(f"""{self._ITEMS}.filter(each => each.menu.numMenuItems > 0)
+                .map(each => [...each.get_transformed_position(), ...each.get_transformed_size()].map(Math.round))""")
+            return len(boxes) == 1 and Box(*boxes[0])
+
+        box = wait_for(found, "an item in the panel")
+        self._evaluate(f"{self._ITEMS}[0]._indicator.supportsActivation ??= true")
+        return box
+
+    def menu(self):
+        """The labels of the panel's menu that is open, or None."""
+        return self._evaluate("""Main.panel.menuManager.activeMenu?.isOpen
+            ? Main.panel.menuManager.activeMenu._getMenuItems().map(each => each.label?.text ?? '') : null""")
+
+    def shown_windows(self):
+        """The titles of the windows that the Shell draws."""
+        return self._evaluate("global.get_window_actors().filter(each => each.visible)"
+                              ".map(each => each.meta_window.get_title())")
+
+    def switcher(self):
+        """The titles of the windows that the switcher of Alt+Tab has."""
+        return self._evaluate("global.display.get_tab_list(Meta.TabList.NORMAL, null).map(each => each.get_title())")
+
+    def menu_entry(self, label):
+        """The box of that entry of the panel's open menu, once it is shown."""
+
+        def found():
+            # Once it has faded in, where it stands still.
+            boxes = self._evaluate(f"""Main.panel.menuManager.activeMenu?.isOpen
+                    && Main.panel.menuManager.activeMenu.actor.opacity === 255
+                ? Main.panel.menuManager.activeMenu._getMenuItems()
+                    .filter(each => each.label?.text === {json.dumps(label)} && each.visible)
+                    .map(each => [...each.get_transformed_position(), ...each.get_transformed_size()].map(Math.round))
+                : []""")
+            return boxes and Box(*boxes[0])
+
+        return wait_for(found, f"{label} in the panel's menu")
+
+    def show_overview(self):
+        self._evaluate("Main.overview.show()")
+        wait_for(lambda: self._evaluate("Main.overview.visible && !Main.overview.animationInProgress"), "the overview")
+
+    def overview(self):
+        """The titles of the windows that the Activities overview shows while it is open."""
+        return self._evaluate("""(function windows(actor) {
+            return [...(actor.metaWindow && actor.constructor.name.includes('WindowPreview') && actor.visible
+                        ? [actor.metaWindow.get_title()] : []),
+                    ...actor.get_children().flatMap(windows)];
+        })(Main.layoutManager.overviewGroup)""")
+
+    def move_to(self, x, y):
+        """The pointer moves by steps, which the Shell adds up where it is."""
+
+        def arrived():
+            here = self._evaluate("global.get_pointer().slice(0, 2)")
+            if here == [x, y]:
+                return True
+            self._input.NotifyPointerMotionRelative(float(x - here[0]), float(y - here[1]))
+            return False
+
+        wait_for(arrived, f"the pointer at {x}, {y}")
+
+    def click_at(self, x, y, button=1):
+        self.move_to(x, y)
+        for pressed in True, False:
+            self._input.NotifyPointerButton(self._BUTTONS[button], pressed)
+
+    def screenshot(self, path):
+        """What the Shell shows on its screen, which its X server does not know."""
+        self._bus.call_blocking("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                "org.gnome.Shell.Screenshot", "Screenshot", "bbs", [False, False, str(path)])

@@ -7,6 +7,7 @@ import json
 import socket
 import struct
 import threading
+import time
 
 import numpy
 
@@ -112,6 +113,29 @@ class AudioClient(_Client):
 
         self.socket.settimeout(None)
         threading.Thread(target=discard, daemon=True).start()
+
+    def play(self):
+        """From now on takes the audio as a sound card would, no faster than it is heard, in a thread of its own.
+
+        `heard` gathers it; `last_heard` is the moment (monotonic) when the last of it began to sound.
+        """
+        self.heard, self.last_heard = bytearray(), None
+
+        def run():
+            due = time.monotonic()
+            with contextlib.suppress(OSError, EOFError):
+                while True:
+                    pcm = self.receive().pcm
+                    # A card that ran dry begins again when the audio comes.
+                    due = max(due, time.monotonic())
+                    if pcm:
+                        self.heard += pcm
+                        self.last_heard = due
+                    due += len(pcm) / 4 / 44100
+                    time.sleep(max(0.0, due - time.monotonic() - 0.1))
+
+        self.socket.settimeout(None)
+        threading.Thread(target=run, daemon=True).start()
 
     def receive(self):
         """The next packet. One without PCM marks a discontinuity."""

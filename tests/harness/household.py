@@ -8,7 +8,7 @@ from peers.spotify import SpotifyService
 
 from .accessibility import Accessibility
 from .application import Application
-from .desktop import Bus, Compositor, Display, Panel, StatusNotifierHost, WindowManager
+from .desktop import Bus, Compositor, Display, GnomeShell, Panel, StatusNotifierHost, WindowManager
 from .keyring import Keyring
 from .mdns import Avahi
 from .sound import start_sound_server
@@ -22,7 +22,8 @@ class Household:
     Its outputs are "Speakers" (sink "speakers", the system's default) and "Big Headphones" (sink "headphones").
     A display or a sound server that the sandbox already has is used as it is; `display` or `sound` is then None.
     An "x11" session has an XEmbed tray as its `panel`; a "wayland" one, whose `display` is a compositor, has a
-    status notifier host. Without a sound server, `sound_server` is the kind that it runs.
+    status notifier host; in a "gnome" one GNOME Shell is both. Without a sound server, `sound_server` is the kind
+    that it runs.
     """
 
     def __init__(self, sandbox, screen="1280x800", session="x11", sound_server="pulseaudio"):
@@ -32,11 +33,15 @@ class Household:
         if session == "wayland":
             self.display = Compositor(sandbox, screen)
             self.accessibility = Accessibility(sandbox, self.session_bus)
+        elif session == "gnome":
+            self.display = GnomeShell(sandbox, self.session_bus, screen)
+            self.accessibility = Accessibility(sandbox, self.session_bus)
         elif "DISPLAY" not in sandbox.env:
             self.display = Display(sandbox, screen)
             self.window_manager = WindowManager(sandbox)
             self.accessibility = Accessibility(sandbox, self.session_bus)
-        self.panel = StatusNotifierHost(sandbox, self.session_bus) if session == "wayland" else Panel(sandbox)
+        self.panel = {"wayland": lambda: StatusNotifierHost(sandbox, self.session_bus),
+                      "gnome": lambda: self.display}.get(session, lambda: Panel(sandbox))()
         self.keyring = Keyring(sandbox, self.session_bus)
         self.avahi = Avahi(sandbox, self.system_bus)
         if "PULSE_SERVER" not in sandbox.env:
@@ -67,10 +72,23 @@ class Household:
         return stored.get(f"settings.{name}")
 
     def add_receiver(self, name, **options):
-        """An announced `Receiver` (see `Speakers.add`) that also has the attribute `service`, its announcement."""
+        """An announced `Receiver` (see `Speakers.add`) that also has the attributes `service`, its announcement, and
+        `mdns`, the daemon of its host."""
         receiver = self.speakers.add(**options)
-        receiver.service = Avahi(self.sandbox, host=receiver.host).publish(name, receiver.port)
+        self._announce(receiver, name)
         return receiver
+
+    def add_home_theater(self, leader, *members):
+        """The announced leader, then its announced members, as `Speakers.add_home_theater` makes them."""
+        receivers = self.speakers.add_home_theater(len(members))
+        for receiver, name in zip(receivers, (leader, *members)):
+            self._announce(receiver, name, {"igl": "1" if name == leader else "0", "gid": receiver.home_theater})
+        return receivers
+
+    def _announce(self, receiver, name, txt=None):
+        receiver.name, receiver.txt = name, txt
+        receiver.mdns = Avahi(self.sandbox, host=receiver.host)
+        receiver.service = receiver.mdns.publish(name, receiver.port, txt)
 
     def skip_first_run(self, signed_in=True):
         """Leaves the files that a finished onboarding would have, without an output."""

@@ -7,6 +7,7 @@ import subprocess
 import tempfile
 
 from .process import Process
+from .wire import Wire
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("LARKMOOR_BUILD", ROOT / "build/release"))
@@ -107,25 +108,31 @@ class Sandbox(contextlib.ExitStack):
         assert process.wait(timeout) == 0, process.log
         assert "[       OK ]" in process.log, f"no test of {program} matches {pattern}"
 
-    def add_host(self):
-        """Another machine, on a link of its own."""
+    def add_host(self, wire=False):
+        """Another machine, on a link of its own; with `wire`, one that the test can impair (`Host.wire`)."""
         self._hosts += 1
-        return Host(self, self._hosts)
+        return Host(self, self._hosts, wire)
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
 
 class Host:
-    """A network namespace at `address` on `interface`; the sandbox is `gateway` on its own `link`."""
+    """A network namespace at `address` on `interface`; the sandbox is `gateway` on its own `link`, which runs through
+    `wire` when it has one."""
 
-    def __init__(self, sandbox, number):
+    def __init__(self, sandbox, number, wire=False):
         self.name = f"host{number}"
         self.link, self.interface = f"veth{number}", "eth0"
         self.gateway, self.address = f"10.77.{number}.1", f"10.77.{number}.2"
         sandbox.run("ip", "netns", "add", self.name)
+        self.wire = None
+        if wire:
+            self.wire = Wire(sandbox, f"wire{number}", self.link, self.interface, self.name)
+        else:
+            sandbox.run("ip", "link", "add", self.link, "type", "veth", "peer", "name", self.interface,
+                        "netns", self.name)
         sandbox.run("ip", "-batch", "-", input=f"""\
-            link add {self.link} type veth peer name {self.interface} netns {self.name}
             address add {self.gateway}/24 dev {self.link}
             link set {self.link} up""")
         sandbox.run("ip", "-netns", self.name, "-batch", "-", input=f"""\

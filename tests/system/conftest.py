@@ -146,3 +146,9 @@ def household(sandbox, request):
 def wayland_household(sandbox):
     """The same in a Wayland session, whose panel takes status notifier items."""
     yield from households(sandbox, session="wayland")
+
+
+@pytest.fixture
+def gnome_household(sandbox):
+    """The same under GNOME Shell, whose panel takes status notifier items."""
+    yield from households(sandbox, session="gnome")

@@ -179,13 +179,30 @@ def test_a_reconnect_retries_and_the_new_connection_may_be_lost_at_once(core, ap
     ap.script(Refusal.TRY_ANOTHER, Fault.DROP_AFTER_WELCOME)
     core.call("refresh")
     core.call("refresh")
-    core.wait_for_timer(0.5)
-    with pytest.raises(CallFailed, match="Session is not connected"):
-        core.call("key", track=TRACK, file=FILE)
     core.wait_out(0.5)
     logged(core, REPLACED, 2)
     assert core.call("key", track=TRACK, file=FILE) == KEY
     assert re.findall(r"\(attempt (\d)\)", core.process.log) == ["1", "2", "1"]
+
+
+@pytest.mark.parametrize("replaced", [True, False], ids=["in time", "too late"])
+def test_a_key_asked_for_during_a_reconnect_waits_for_the_new_connection_as_long_as_for_its_answer(
+        core, ap, client, replaced):
+    ap.keys[TRACK.encode(), FILE.encode()] = KEY.encode()
+    ap.script(Refusal.TRY_ANOTHER)
+    core.call("refresh")
+    core.wait_for_timer(0.5)
+    asking = core.begin("key", track=TRACK, file=FILE)
+    core.wait_for_timer(1.5)
+    if replaced:
+        core.call("advance", seconds=0.5)
+    else:
+        core.call("advance", seconds=1.5)
+        logged(core, "audio key Timeout; key requests wait 2s")
+        logged(core, REPLACED)
+        core.wait_out(2)
+    assert core.finish(asking) == KEY
+    assert [request.client for request in ap.key_requests] == [ap.clients[1]]
 
 
 def test_three_failed_attempts_end_the_session(core, ap, client):

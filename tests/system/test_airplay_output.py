@@ -1,7 +1,10 @@
 """Spotify to AirPlay through `corvane serve`: what the receivers hear as the listener gives commands."""
 
 import concurrent.futures
+import math
+import os
 import socket
+import sys
 import time
 
 import numpy
@@ -249,3 +252,73 @@ def test_a_flood_of_volume_reports_reaches_the_application_as_a_few_that_end_on_
     control.expect("output.volume_changed", volume=0.75)
     assert len([event for event in control.history if event["type"] == "output.volume_changed"]) < 100
     assert engine.process.log.count("\n") - lines < 1000
+
+
+def heard_spans(listener, receiver):
+    """The stretches of the track that the receiver played, in every session and run, in order."""
+    runs = [pcm for session in receiver.sessions for pcm in session.playout.heard_runs()]
+    return [listener.span(pcm) for pcm in runs if without_silent_packets(pcm)]
+
+
+@pytest.mark.parametrize("outage", [3, 30])
+def test_a_receiver_cut_off_plays_on_from_where_it_fell_silent(sandbox, spotify, speakers, outage):
+    listener = Listener(sandbox, spotify, seconds=60)
+    receiver = speakers.add(wire=True)
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+    receiver.wire.cut_off()
+    time.sleep(outage)
+    receiver.wire.reconnect()
+    silent_from = playout.received_frames
+
+    # A short outage the stream may ride out; after a long one the engine gives the receiver up, and the
+    # application chooses it again once it is back.
+    def outcome():
+        if "airplay stream ended" in listener.engine.process.log:
+            return "given up"
+        return playout.reached > silent_from + RATE and "ridden out"
+
+    if wait_for(outcome, "the stream to go on or to be given up", timeout=30) == "given up":
+        listener.control.expect("output.failed", cause="unreachable", reason="stream_ended")
+        listener.phone.state(paused=True)
+        replay = listener.select(receiver)
+        listener.do("play")
+        wait_until_settled(replay)
+    spans = heard_spans(listener, receiver)
+    for before, after in zip(spans, spans[1:]):
+        assert abs(after.start - before.stop) < RATE // 2, \
+            f"fell silent at {before.stop / RATE:.2f} s, went on at {after.start / RATE:.2f} s"
+
+
+def test_a_member_lost_leaves_the_others_kept_alive_until_they_are_torn_down(sandbox, spotify, speakers):
+    listener = Listener(sandbox, spotify, seconds=60)
+    leader, *members = theater = speakers.add_home_theater(2, wire=True)
+    playout = listener.select(leader, members=[member.address for member in members])
+    listener.play()
+    wait_until_settled(playout)
+
+    members[0].wire.cut_off()
+    listener.control.expect("output.failed", cause="unreachable", reason="stream_ended")
+    answering = [receiver for receiver in theater if receiver is not members[0]]
+    wait_for(lambda: all(receiver.session.torn_down for receiver in answering), "the teardowns")
+
+
+@pytest.mark.parametrize("burners", [0, os.cpu_count()], ids=["quiet", "loaded"])
+def test_a_jittery_link_never_runs_the_receiver_dry(sandbox, spotify, speakers, burners):
+    listener = Listener(sandbox, spotify, seconds=60)
+    receiver = speakers.add(wire=True)
+    receiver.wire.set(delay=0.05, jitter=0.05)
+    for _ in range(burners):
+        sandbox.start(sys.executable, "-c", "while True: pass", name="burner")
+    playout = listener.select(receiver)
+    listener.play()
+    wait_for(lambda: playout.playing and time.time() >= playout.runs[0].due, "the receiver to play")
+
+    # Sampled, as the receiver's own buffer would be watched: it is not something to wait for.
+    driest, end = math.inf, time.monotonic() + 40
+    while time.monotonic() < end:
+        driest = min(driest, playout.buffered())
+        time.sleep(0.1)
+    assert driest > 0, f"ran dry by {-driest / RATE:.2f} s"
+    assert len(playout.runs) == 1, "the timeline started again"

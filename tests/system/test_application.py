@@ -3,7 +3,9 @@
 import os
 import pathlib
 import re
+import shutil
 import signal
+import stat
 import time
 
 import pytest
@@ -334,15 +336,15 @@ def test_the_credentials_folder_is_private_from_the_moment_it_is_made(household)
     assert household.credentials.stat().st_mode & 0o777 == 0o700
 
 
-# The fallback for a run directory with too long a path lies in /tmp, which a test must not change for others. What
-# the test needs of the real /tmp stays in sight: the X server's socket, the sandbox, and the checkout and the build,
-# which may lie in /tmp too.
+# The fallback for a run directory with too long a path lies in /tmp, which a test must not change for others: the
+# application's /tmp is the folder TEMPORARY. What the test needs of the real /tmp stays in sight: the X server's
+# socket, the sandbox, and the checkout and the build, which may lie in /tmp too.
 PRIVATE_TMP = """set -e
 kept=0
 for path in /tmp/.X11-unix "$SANDBOX" "$CHECKOUT" "$BUILD"; do
     kept=$((kept + 1)); mkdir -p "/run/kept/$kept"; mount --bind "$path" "/run/kept/$kept"
 done
-mount -t tmpfs tmpfs /tmp
+mount --bind "$TEMPORARY" /tmp
 kept=0
 for path in /tmp/.X11-unix "$SANDBOX" "$CHECKOUT" "$BUILD"; do
     kept=$((kept + 1)); mkdir -p "$path"; mount --move "/run/kept/$kept" "$path"
@@ -351,17 +353,72 @@ eval "$SQUAT"
 exec "$@\""""
 
 
-def test_a_run_directory_that_another_user_made_first_is_not_needed(household):
+def launch_on_the_fallback(household, squat=""):
+    """Launches it where the user's folders leave no room for the sockets' names, and returns it with its /tmp."""
     sandbox = household.sandbox
-    data = sandbox.folder("data/" + "long-" * 20)
-    squat = f"mkdir -m 777 /tmp/larkmoor-{os.getuid()} && chown 65534 /tmp/larkmoor-{os.getuid()}"
+    data, temporary = sandbox.folder("data/" + "long-" * 20), sandbox.folder("temporary")
     app = household.launch(env={"XDG_RUNTIME_DIR": "", "XDG_DATA_HOME": str(data), "SANDBOX": str(sandbox.root),
-                                "CHECKOUT": str(ROOT), "BUILD": str(BUILD), "SQUAT": squat},
+                                "CHECKOUT": str(ROOT), "BUILD": str(BUILD), "SQUAT": squat,
+                                "TEMPORARY": str(temporary)},
                            wrapper=("unshare", "--mount", "sh", "-c", PRIVATE_TMP, "sh"))
+    return app, temporary
+
+
+def serving_from(temporary, known=()):
+    """The folders in which an engine listens, once one of them is not among those `known`."""
+    def found():
+        folders = [socket.parent for socket in temporary.glob(f"larkmoor-{os.getuid()}-*/c.sock")]
+        return set(folders) - set(known) and folders
+
+    return wait_for(found, "an engine to listen")
+
+
+def test_a_run_directory_that_another_user_made_first_is_not_needed(household):
+    squat = f"mkdir -m 777 /tmp/larkmoor-{os.getuid()} && chown 65534 /tmp/larkmoor-{os.getuid()}"
+    app, _ = launch_on_the_fallback(household, squat)
     app.process.wait_for_log("waiting for the user to sign in")
     app.open_popover()
     app.click("Connect Spotify")
     app.find("Spotify connected")
+
+
+def test_launches_on_the_fallback_leave_at_most_the_folder_of_one_that_crashed(household):
+    household.skip_first_run(signed_in=False)
+    temporary = household.sandbox.folder("temporary")
+    for ending in "crash", "quit", "quit", "quit", "quit":
+        known = list(temporary.glob("*"))
+        app, _ = launch_on_the_fallback(household)
+        serving_from(temporary, known)
+        if ending == "crash":
+            app.process.kill()
+            app.process.wait()
+        else:
+            assert app.stop() == 0
+    household.app = None
+    assert len(list(temporary.glob(f"larkmoor-{os.getuid()}-*"))) == 1
+
+
+def test_a_fallback_folder_cleaned_away_comes_back_private_and_another_users_in_its_place_is_passed_over(household):
+    household.skip_first_run(signed_in=False)
+    app, temporary = launch_on_the_fallback(household)
+    app.process.wait_for_log("waiting for the user to sign in")
+    [folder] = serving_from(temporary)
+    # As a cleaner of /tmp does on a computer that stays up for weeks; the engine then fails.
+    shutil.rmtree(folder)
+    os.kill(app.engines[0], signal.SIGKILL)
+    assert serving_from(temporary) == [folder]
+    assert stat.S_IMODE(folder.stat().st_mode) == 0o700
+    wait_for(lambda: app.process.log.count("helper ready") == 2, "the next engine to be ready")
+
+    shutil.rmtree(folder)
+    folder.mkdir(mode=0o777)
+    os.chown(folder, 65534, -1)
+    app.open_settings("Advanced")
+    app.click("Restart Audio Engine")
+    [fresh] = serving_from(temporary)
+    assert fresh != folder and stat.S_IMODE(fresh.stat().st_mode) == 0o700
+    assert list(folder.iterdir()) == [] and folder.stat().st_uid == 65534
+    wait_for(lambda: app.process.log.count("helper ready") == 3, "the restarted engine to be ready")
 
 
 def test_a_refused_run_directory_is_told(household):
@@ -371,3 +428,24 @@ def test_a_refused_run_directory_is_told(household):
     app = household.launch()
     app.open_popover()
     app.find(re.compile("^Could not use .*/dev.larkmoor.bridge/run for the playback engine: Not a directory"))
+
+
+def test_relative_config_and_data_folders_are_passed_over_for_the_defaults(household):
+    # Started from a folder of its own, as a launcher may, with values that mean nothing but that folder.
+    household.skip_first_run()
+    elsewhere = household.sandbox.folder("elsewhere")
+    app = household.launch(cwd=elsewhere, env={"XDG_CONFIG_HOME": "relative folder", "XDG_DATA_HOME": "rel data",
+                                               "XDG_RUNTIME_DIR": ""})
+    household.spotify.connect.listed()
+    (engine,) = app.engines
+    arguments = pathlib.Path(f"/proc/{engine}/cmdline").read_bytes().split(b"\0")
+    assert arguments[arguments.index(b"--cache-dir") + 1] == bytes(household.credentials)
+    assert household.setting("schemaVersion") == 1
+    assert (household.sandbox.home / ".local/share/dev.larkmoor.bridge/run").is_dir()
+
+    app.open_popover()
+    app.find("Ready to receive")
+    app.open_settings()
+    app.click("Launch Larkmoor at login")
+    wait_for(household.autostart_entry.exists, "the entry in the autostart folder")
+    assert not list(elsewhere.iterdir())

@@ -1,14 +1,17 @@
 """The engine as a Spotify Connect device: commands from a client and from the application, and what it publishes."""
 
+import itertools
 import json
 import pathlib
 import re
 import threading
+import time
 
 import pytest
 
 from harness import BUILD, wait_for
 from harness.engine import Engine
+from harness.network import ServiceLink
 from peers.spotify import Response
 from peers.spotify.connect import PHONE, PLAYLIST, transfer_data
 from peers.spotify.contexts import context_json, uid_of
@@ -477,3 +480,32 @@ def test_losing_the_dealer_unregisters_rebuilds_and_takes_playback_back(spotify,
     app.expect("spotify.connected")
     plays(app, phone, tracks[2], repeat_track=True, next=tracks[:1] + tracks[3:])
     assert (phone.inactive_notices, phone.removals) == (1, 1)
+
+
+def test_on_a_slow_link_the_device_stays_listed_and_answers_in_time(sandbox, spotify, engine, app, phone):
+    """256 kbit/s each way carries a 160 kbit/s stream, so the downloads must leave room for the commands."""
+    first, second = (spotify.catalogue.add(seconds=240).uri for _ in range(2))
+    engine.connect_audio().play()
+    link = ServiceLink(sandbox)
+    link.limit(256)
+    link.delay(25)
+    phone.transfer([first, second])
+    plays(app, phone, first)
+    dealer = phone.listed()
+
+    def answer_in_time(endpoint, **members):
+        key = dealer.send_command({"endpoint": endpoint, "logging_params": {}, **members})
+        assert wait_for(lambda: key in dealer.replies, f"the reply to {endpoint}", timeout=5)
+        assert dealer.replies[key], endpoint
+
+    # The read-ahead fills for the first half minute, and the dealer pings every half minute.
+    for turn in itertools.count():
+        assert turn < 30, "the dealer never pinged"
+        if turn >= 10 and dealer.pings:
+            break
+        time.sleep(2)
+        answer_in_time("pause" if turn % 2 == 0 else "resume")
+    answer_in_time("seek_to", value=120_000, position=0)
+    answer_in_time("skip_next")
+    app.expect("player.track_changed", track_id=second)
+    assert phone.listed() is dealer, "the device left the list"

@@ -1,10 +1,13 @@
+import contextlib
+import os
+import pathlib
 import socket
 
 import pytest
 
 from harness import wait_for
 from harness.relay import Relay
-from harness.web_driver import CallFailed
+from harness.web_driver import CallFailed, WebDriver
 from peers.spotify import Authority, Response, websocket
 from peers.spotify.protobuf import encode
 
@@ -199,3 +202,28 @@ def test_the_socket_can_be_tunnelled_or_plain_but_speaks_no_other_scheme(web, de
     assert "Connection-Id" in web.call("web_socket", url=f"ws://{address}")
     with pytest.raises(CallFailed, match="^Invalid state .* not a valid WebSocket URL"):
         web.call("web_socket", url=f"http://{address}")
+
+
+def test_the_stand_in_keeps_no_socket_of_a_session_that_ended(sandbox, spotify):
+    """A long test run starts hundreds of sessions against stand-ins in one process."""
+
+    def sockets():
+        links = []
+        for descriptor in pathlib.Path("/proc/self/fd").iterdir():
+            with contextlib.suppress(OSError):  # the one that listed the folder
+                links.append(os.readlink(descriptor))
+        return sum(link.startswith("socket:") for link in links)
+
+    baseline = None
+    for _ in range(12):
+        driver = WebDriver(sandbox)
+        driver.call("sign_in", username=spotify.username, credentials=list(spotify.reusable_credentials))
+        driver.call("dealer_register")
+        driver.call("dealer_start")
+        connection = settled(spotify.dealer.connection())
+        assert driver.quit() == 0
+        wait_for(lambda: connection.ended, "the end of the connection")
+        if baseline is None:
+            baseline = sockets()
+        else:
+            wait_for(lambda: sockets() <= baseline, f"no more than the {baseline} sockets open after the first session")

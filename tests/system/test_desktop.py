@@ -1,5 +1,6 @@
 """The real application on the desktop: its icon and windows, the theme, starting, quitting and being installed."""
 
+import os
 import pathlib
 import signal
 import statistics
@@ -9,7 +10,7 @@ import pytest
 from harness import BUILD, wait_for
 from harness.accessibility import Box
 from harness.application import POPOVER, SETTINGS
-from harness.desktop import LxqtPanel, Panel, SettingsPortal, StatusNotifierHost, XfcePanel
+from harness.desktop import LxqtPanel, Panel, SettingsPortal, StatusNotifierHost, XfcePanel, registered_items
 from harness.household import IDENTIFIER
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
@@ -253,6 +254,43 @@ def test_a_panel_that_starts_again_is_given_the_item_again(wayland_household, re
     wait_for(lambda: app.window(POPOVER), "the popover")
 
 
+def open_from_gnome_shells_panel(shell):
+    """A click on the item opens the panel's menu for it, whose entry opens the popover."""
+    shell.click_at(*shell.indicator().point())
+    shell.click_at(*shell.menu_entry("Open Larkmoor").point())
+
+
+def test_under_gnome_shell_the_open_popover_is_in_no_switcher_or_overview(gnome_household):
+    shell = gnome_household.display
+    app = gnome_household.launch_signed_in()
+    open_from_gnome_shells_panel(shell)
+    app.wait_for_focus(POPOVER)
+    app.press("ctrl+comma")
+    app.wait_for_focus(SETTINGS)
+
+    open_from_gnome_shells_panel(shell)
+    app.wait_for_focus(POPOVER)
+    assert {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} <= app.window_states(POPOVER)
+    assert shell.switcher() == [SETTINGS]
+    app.close_popover()
+
+    # Opened over the overview, it would join the windows there at once.
+    shell.show_overview()
+    open_from_gnome_shells_panel(shell)
+    wait_for(lambda: POPOVER in shell.shown_windows(), "the popover on the Shell's screen")
+    assert shell.overview() == [SETTINGS]
+
+
+def test_under_gnome_shell_the_panels_menu_leaves_the_popover_open(gnome_household):
+    shell = gnome_household.display
+    app = gnome_household.launch_signed_in()
+    open_from_gnome_shells_panel(shell)
+    box = app.wait_for_focus(POPOVER)
+    open_from_gnome_shells_panel(shell)
+    wait_for(lambda: not shell.menu(), "the panel's menu to close")
+    assert app.wait_for_focus(POPOVER) == box
+
+
 def test_the_windows_follow_the_desktops_theme(household):
     portal = SettingsPortal(household.sandbox, household.session_bus, "dark")
     app = household.launch_signed_in()
@@ -276,6 +314,71 @@ def test_quitting_leaves_no_process(household, way):
     app.click("More")
     assert_ends_with_its_engine(app, lambda: app.click("Quit Larkmoor") if way == "menu" else
                                 app.process.send_signal(way))
+
+
+# Holds Qt's D-Bus thread just before it tells an object whose signals it has let go of, and the main thread as it
+# frees a menu: where the two meet at quit, an object freed meanwhile is used. Freed memory is overwritten, so that
+# such a use crashes.
+SLOWED_AT_QUIT = """set pagination off
+set confirm off
+set non-stop on
+handle SIGTERM nostop noprint pass
+python
+import re
+import time
+
+class Slowed(gdb.Breakpoint):
+    def __init__(self, location, thread):
+        super().__init__(location, internal=True)
+        self.thread_name = thread
+
+    def stop(self):
+        if gdb.selected_thread().name == self.thread_name:
+            time.sleep(0.02)
+        return False
+
+def telling_the_sender():
+    code = gdb.execute("disassemble '_ZN7QObject10disconnectEPKS_PKcS1_S3_'", to_string=True).splitlines()
+    # The sender's disconnectNotify() is the twelfth entry of its table of virtual functions.
+    (call,) = [index for index, line in enumerate(code)
+               if re.search(r"mov +0x58\\(%rax\\),%rax", line) and "call   *%rax" in "".join(code[index:index + 3])]
+    return re.search(r"0x[0-9a-f]+", code[call - 1])[0]
+
+class Quitting(gdb.Breakpoint):
+    def stop(self):
+        Slowed("*" + telling_the_sender(), "QDBusConnection")
+        Slowed("QMenu::~QMenu", "Larkmoor")
+        return False
+
+Quitting("QCoreApplication::exit")
+end
+run
+"""
+
+
+@pytest.mark.parametrize("start_panel", [
+    lambda household: StatusNotifierHost(household.sandbox, household.session_bus),
+    lambda household: LxqtPanel(household.sandbox, household.session_bus, trays=["statusnotifier"]),
+    lambda household: XfcePanel(household.sandbox, household.session_bus),
+], ids=["stand-in", "LXQt", "Xfce"])
+def test_quitting_beside_a_status_notifier_panel_ends_well_every_time(household, start_panel):
+    household.panel.stop()
+    start_panel(household)
+    household.skip_first_run()
+    script = household.sandbox.root / "slowed-at-quit.gdb"
+    script.write_text(SLOWED_AT_QUIT)
+    slowed = ("gdb", "-nx", "-q", "-batch", "-return-child-result", "-x", script, "--args")
+    bus = household.session_bus.connect()
+    # Slowed, one quit in four or so crashed.
+    for wrapper in [()] * 4 + [slowed] * 25:
+        app = household.launch(wrapper=wrapper, env={"MALLOC_PERTURB_": "204"})
+        wait_for(lambda: len(registered_items(bus)) == 1, "the item on the panel")
+        (program,) = ([int(pid) for pid in household.sandbox.run("pgrep", "-P", app.process.pid).stdout.split()]
+                      if wrapper else [app.process.pid])
+        os.kill(program, signal.SIGTERM)
+        assert app.process.wait(60) == 0, app.process.log[-2000:]
+        wait_for(lambda: not registered_items(bus), "the item gone from the panel")
+    household.app = None
 
 
 def test_a_second_instance_leaves_the_first_alone(household):
@@ -315,3 +418,37 @@ def test_the_installed_copy_runs_from_its_entry_and_at_login(household):
     connect.states.clear()
     sandbox.start("gio", "launch", household.autostart_entry)
     connect.state(name="Larkmoor")
+
+
+@pytest.mark.parametrize("scales", [(1, 2), (2, 1)], ids=["the second at 200 %", "the first at 200 %"])
+def test_on_screens_of_different_scale_the_popover_opens_beside_the_click(household, scales):
+    # Two screens side by side, as the desktop gives them: a panel tells a click in the screen's own pixels.
+    screens = Box(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), Box(SCREEN_WIDTH, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+    household.panel.stop()
+    household.display.split(*screens)
+    host = StatusNotifierHost(household.sandbox, household.session_bus)
+    app = household.launch_signed_in(env={"QT_SCREEN_SCALE_FACTORS": ";".join(map(str, scales))})
+    for screen, scale in zip(screens, scales):
+        # In the middle it is centred below the click; at the end it keeps to the screen.
+        for x in screen.point()[0], screen.right - 4:
+            host.activate(x, 10)
+            box = app.wait_for_focus(POPOVER)
+            assert screen.x <= box.x and box.right <= screen.right and box.bottom <= screen.bottom, (x, scale, box)
+            assert 10 < box.y - 10 < 40 * scale, (x, scale, box)
+            assert abs(box.point()[0] - x) <= scale if x < screen.right - 100 else screen.right - box.right < 10 * scale, \
+                (x, scale, box)
+            app.close_popover()
+
+
+@pytest.mark.parametrize("scale", [1.5, 2], ids=["150 %", "200 %"])
+def test_at_a_scale_the_accessibility_bus_tells_places_in_qts_own_points(household, scale):
+    # Qt 6.4's bridge passes on each box unscaled, which the README tells among what Larkmoor doesn't do. The tests
+    # turn such boxes into the screen's pixels; this holds that to what the screen shows.
+    app = household.launch_signed_in(env={"QT_SCALE_FACTOR": str(scale)})
+    window = app.open_popover()
+    told = app.find(POPOVER, role="frame").box
+    shown = app.on_screen(told)
+    assert all(abs(a - b) <= 1 for a, b in zip((shown.x, shown.y, shown.right, shown.bottom),
+                                               (window.x, window.y, window.right, window.bottom))), (told, window)
+    control = app.on_screen(app.find("More").box)
+    assert window.x <= control.x and control.right <= window.right and window.y <= control.y <= window.bottom

@@ -3,6 +3,8 @@
 import os
 import re
 import signal
+import threading
+import time
 
 import pytest
 
@@ -295,6 +297,118 @@ def test_a_lost_receiver_is_won_back_and_plays_on_by_itself(evening, household):
     assert after.start == pytest.approx(before.stop, abs=SLIP)
     app.wait_for_output("Kitchen")
     assert not any(evening.headphones.pcm)
+
+
+def reboot(sandbox, app, receiver):
+    """Gone for two seconds, then back with the same name, identity and address."""
+    mark = len(app.process.log)
+    receiver.service.stop()
+    # Its goodbye goes out before its connections end.
+    wait_for(lambda: "browse results changed: 2" in app.process.log[mark:], "the goodbye to arrive")
+    receiver.hang_up()
+    time.sleep(2)
+    receiver.service = receiver.mdns.publish(receiver.name, receiver.port, receiver.txt)
+
+
+def unplug(sandbox, app, receiver):
+    receiver.unplug()
+    sandbox.run("ip", "link", "set", receiver.host.link, "down")
+    time.sleep(60)
+    sandbox.run("ip", "link", "set", receiver.host.link, "up")
+
+
+def cut_off(sandbox, app, receiver):
+    """Every packet to and from it is lost for a minute, while its link stays up and it stays listed."""
+    receiver.unplug()
+    sandbox.run("nft", "-f", "-", input=f"""table ip cut {{
+        chain out {{ type filter hook output priority 0; ip daddr {receiver.address} drop; }}
+        chain in {{ type filter hook input priority 0; ip saddr {receiver.address} drop; }}
+    }}""")
+    time.sleep(60)
+    sandbox.run("nft", "delete", "table", "ip", "cut")
+
+
+def texts(app):
+    return {each.name for each in app.elements()}
+
+
+@pytest.mark.parametrize("loss", [reboot, unplug, cut_off])
+def test_a_member_that_comes_back_plays_again_in_step_with_its_group(evening, household, sandbox, loss):
+    cinema, left, right = household.add_home_theater("Cinema", "Left", "Right")
+    app = evening.start("Cinema")
+    evening.transfer(at=10)
+    evening.hear(cinema)
+    lost = right.session
+
+    seen = set()
+    gone = threading.Thread(target=loss, args=(sandbox, app, right))
+    gone.start()
+
+    def watched():
+        seen.update(texts(app))
+        return not gone.is_alive()
+
+    # Paced, as the receivers answer from threads of this process.
+    wait_for(watched, "the loss to pass", timeout=90, interval=0.25)
+    gone.join()
+    # Cinema answered all along.
+    assert not any("Cinema could not be reached" in text for text in seen), seen
+    assert any(re.search(r"^Right is missing|^Right, which plays with Cinema, could not be reached", text)
+               for text in seen), seen
+
+    def rejoined():
+        return right.session is not lost and right.session.playout and right.session.playout.heard_frames > RATE
+
+    wait_for(rejoined, "Right to play with the others again", timeout=40, interval=0.1)
+    # One anchor for all: they play the same music at the same moment.
+    theirs, its = cinema.session.playout.runs[0], right.session.playout.runs[0]
+    assert (its.start, its.due) == (theirs.start, theirs.due)
+    [here] = evening.listener.stretches(right.session.playout.heard())
+    assert here.track == "Dawn"
+    app.wait_for_output("Cinema")
+    assert not app.shown(re.compile("missing"))
+
+
+def test_a_group_larger_than_the_engine_takes_plays_without_the_last_and_says_so(evening, household):
+    rooms = [f"Room {number}" for number in range(1, 10)]
+    cinema, *members = household.add_home_theater("Cinema", *rooms)
+    app = evening.start("Cinema")
+    app.find("Room 9 is left out: Larkmoor plays to Cinema and at most 8 of its receivers.")
+    evening.transfer()
+    evening.hear(cinema)
+    for member in members[:8]:
+        evening.hear(member)
+    assert not members[8].sessions
+    assert "could not select the AirPlay receiver" not in app.process.log
+    assert "leaving out Room 9" in app.process.log
+
+
+def test_a_receiver_renamed_while_it_plays_is_named_anew(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    app = evening.start("Kitchen")
+    evening.transfer(at=10)
+    evening.hear(kitchen)
+    playing = kitchen.session
+
+    kitchen.service.stop()
+    kitchen.service = kitchen.mdns.publish("Pantry", kitchen.port)
+    app.wait_for_output("Pantry")
+    assert kitchen.session is playing and playing.playout.playing
+    wait_for(lambda: household.remembered_output == "Pantry", "the new name to be remembered")
+    app.click(re.compile("Choose an output"))
+    app.find(re.compile("^Pantry, "))
+    assert not app.shown(re.compile("Kitchen"))
+
+
+def test_a_receiver_on_another_port_is_told_apart_from_an_unreachable_one(household):
+    household.add_receiver("Kitchen", port=7001)
+    app = household.launch_signed_in()
+    app.pick_output("Kitchen")
+    app.find(re.compile("^Kitchen cannot be used — it does not take AirPlay on port 7000"))
+    message = app.shown(re.compile("^Kitchen cannot be used"))
+    assert "Trying again" not in message.name and "firewall" not in message.name
+    assert not app.shown("Reconnecting…")
+    assert "Kitchen announces port 7001 and refuses port 7000" in app.process.log
 
 
 @ON_BOTH_SOUND_SERVERS

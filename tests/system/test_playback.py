@@ -268,3 +268,25 @@ def test_losing_the_access_point_does_not_interrupt_the_track(spotify, listener)
 
     listener.control.expect("player.track_changed", track_id=second.uri, continuous=True)
     assert not {"spotify.disconnected", "player.paused"} & {event["type"] for event in listener.control.history}
+
+
+def assert_goes_on_to(listener, track, within_seconds=3):
+    """What the output still held of the last track may come first; then this track, from its start."""
+    heard = listener.audio.frames(within_seconds * RATE)
+    start_at = heard.tobytes().find(track.pcm()[:64].tobytes()) // 4
+    assert start_at >= 0, "the track was not heard"
+    assert_same(heard[start_at:], track.pcm()[:len(heard) - start_at])
+
+
+@pytest.mark.parametrize("delay", [0, 0.1], ids=["prompt", "100 ms answers"])
+def test_a_track_loaded_while_a_connection_check_replaces_the_access_point_plays(spotify, listener, delay):
+    first, second = spotify.catalogue.add(seconds=60), spotify.catalogue.add(seconds=60)
+    start(spotify, first, second)
+    assert_plays(listener, first.pcm()[:RATE])
+
+    spotify.delay = delay
+    listener.control.command("check_connection")
+    assert spotify.connect.command("skip_next")
+    listener.control.expect("player.track_changed", track_id=second.uri)
+    assert_goes_on_to(listener, second)
+    assert "engine.error" not in {event["type"] for event in listener.control.history}

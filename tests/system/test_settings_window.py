@@ -2,9 +2,11 @@
 
 import re
 
+import pytest
+
 from harness import wait_for
 from harness.accessibility import Box
-from harness.application import SETTINGS
+from harness.application import POPOVER, SETTINGS
 from harness.desktop import Panel
 from harness.household import Household
 
@@ -126,16 +128,21 @@ def test_signing_out_brings_the_onboarding_back(household):
     app.find("Welcome to Larkmoor")
 
 
+def lose_an_output_again_and_again(household):
+    """Leaves more recent events than the tallest tab lists."""
+    for _ in range(6):
+        household.app.pick_output("Big Headphones")
+        household.app.wait_for_output("Big Headphones")
+        household.sound.remove_sink("headphones")
+        household.app.find(re.compile("^Big Headphones is no longer available"))
+        household.sound.add_sink("headphones", "Big Headphones")
+
+
 def test_every_tab_stays_on_a_small_screen(sandbox):
     household = Household(sandbox, screen="1024x768")
     try:
         app = household.launch_signed_in()
-        for _ in range(6):  # more recent events than the tallest tab lists
-            app.pick_output("Big Headphones")
-            app.wait_for_output("Big Headphones")
-            household.sound.remove_sink("headphones")
-            app.find(re.compile("^Big Headphones is no longer available"))
-            household.sound.add_sink("headphones", "Big Headphones")
+        lose_an_output_again_and_again(household)
         area = Box(0, Panel.HEIGHT, 1024, 768 - Panel.HEIGHT)
         shows = {"General": AT_LOGIN, "Output": "Preferred output", "Spotify": "Sign Out", "Advanced": "Copy Diagnostics",
                  "About": re.compile("^Version ")}
@@ -148,6 +155,75 @@ def test_every_tab_stays_on_a_small_screen(sandbox):
             app.open_settings(tab)
             app.find(control)
             wait_for(lambda: inside(tab == "Advanced"), f"the {tab} tab inside the screen")
+    finally:
+        status = household.app and household.app.stop()
+    assert not household.violations, "\n".join(household.violations)
+    assert not status, f"the application ended with {status}"
+
+
+
+# The last control of each view, which a person reaches by scrolling to its end.
+LAST = {"main": "More", "picker": re.compile("^Speakers, "), "General": "Check for updates automatically",
+        "Output": re.compile("^Larkmoor routes its audio"), "Spotify": re.compile("^Signing out removes"),
+        "Advanced": re.compile("^Raises the playback engine's log level"),
+        "About": re.compile("^Larkmoor is an independent product")}
+
+
+@pytest.mark.parametrize("scale", [1, 1.25, 1.5, 2], ids=lambda scale: f"{scale:.0%}")
+@pytest.mark.parametrize("screen", ["1024x600", "800x600"])
+def test_every_view_stays_within_a_small_screen_and_scrolls_to_its_last_control(sandbox, screen, scale):
+    household = Household(sandbox, screen=screen)
+    width, height = map(int, screen.split("x"))
+    area = Box(0, Panel.HEIGHT, width, height - Panel.HEIGHT)
+    try:
+        app = household.launch_signed_in(env={"QT_SCALE_FACTOR": str(scale)})
+
+        def within(outer, box):
+            return outer.x <= box.x and box.right <= outer.right and outer.y <= box.y and box.bottom <= outer.bottom
+
+        def bring_into_sight(title, name):
+            """Scrolls with the wheel until the control is in sight: all of it, or its beginning and the window's width
+            when it is wider than the window."""
+
+            def in_sight():
+                window, control = app.window(title), app.shown(name)
+                box = control and app.on_screen(control.box)
+                shown = box and (box.width if box.width <= window.width else window.right - box.x)
+                if box and within(window, Box(box.x, box.y, shown, box.height)):
+                    return True
+                # The window may be narrower than its view, too.
+                button = 5 if not box or box.bottom > window.bottom else 4 if box.y < window.y else \
+                    6 if box.x < window.x else 7
+                app.click_at(*window.point(), button=button)
+                return False
+
+            try:
+                wait_for(in_sight, f"{name!r} in sight in {title}")
+            except TimeoutError:
+                control = app.shown(name)
+                raise AssertionError(f"{name!r} at {control and app.on_screen(control.box)}, beyond {title} at "
+                                     f"{app.window(title)}") from None
+
+        def reaches_the_last_control(title, view):
+            try:
+                wait_for(lambda: within(area, app.frame(title)), f"{title} within the area")
+            except TimeoutError:
+                raise AssertionError(f"{title} at {app.frame(title)}, beyond {area}") from None
+            bring_into_sight(title, LAST[view])
+
+        lose_an_output_again_and_again(household)
+        app.open_popover()
+        app.click(re.compile("Choose an output|^Choose (Another )?Output"))
+        app.find("Back")
+        reaches_the_last_control(POPOVER, "picker")
+        app.click("Back")
+        reaches_the_last_control(POPOVER, "main")
+        app.open_settings()
+        app.wait_until_closed(POPOVER)
+        for tab in "General", "Output", "Spotify", "Advanced", "About":
+            bring_into_sight(SETTINGS, tab)
+            app.click(tab)
+            reaches_the_last_control(SETTINGS, tab)
     finally:
         status = household.app and household.app.stop()
     assert not household.violations, "\n".join(household.violations)

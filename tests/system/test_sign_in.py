@@ -3,12 +3,14 @@
 import ast
 import os
 import re
+import signal
 import socket
 import urllib.error
 import urllib.request
 
 import pytest
 
+from harness.engine import Engine
 from harness.relay import Relay
 from harness.waiting import wait_for
 from harness.web_driver import CallFailed, WebDriver
@@ -28,6 +30,29 @@ for pid in filter(str.isdigit, os.listdir("/proc")):
         pass
 print(repr(lines))
 """
+# Asks the sign-in's listener for each address in turn, and tells what it answered.
+VISITOR = """
+import http.client, sys, urllib.parse
+for address in sys.argv[1:]:
+    url = urllib.parse.urlsplit(address)
+    try:
+        connection = http.client.HTTPConnection(url.netloc, timeout=10)
+        connection.request("GET", url.path + ("?" + url.query if url.query else ""))
+        print(connection.getresponse().status)
+    except Exception as error:
+        print(type(error).__name__)
+"""
+
+
+def needs_a_stranger():
+    with open("/proc/self/uid_map") as ranges:
+        if not any(first <= STRANGER < first + count for first, _, count in (map(int, line.split()) for line in ranges)):
+            pytest.skip("a user namespace that maps no other user")
+
+
+def as_stranger(sandbox, program, *arguments):
+    return sandbox.run("setpriv", f"--reuid={STRANGER}", f"--regid={STRANGER}", "--clear-groups",
+                       "/usr/bin/python3", "-I", "-c", program, *arguments).stdout
 
 
 def visit(url):
@@ -81,15 +106,11 @@ def test_the_browser_inherits_nothing_of_the_engine_and_a_refusal_ends_the_sign_
 
 
 def test_another_user_who_watches_every_command_line_learns_nothing_of_the_sign_in(core, spotify, sandbox):
-    with open("/proc/self/uid_map") as ranges:
-        if not any(first <= STRANGER < first + count for first, _, count in (map(int, line.split()) for line in ranges)):
-            pytest.skip("a user namespace that maps no other user")
+    needs_a_stranger()
 
     def watch(_request):
         # While the browser waits for this page.
-        watched = sandbox.run("setpriv", f"--reuid={STRANGER}", f"--regid={STRANGER}", "--clear-groups",
-                              "/usr/bin/python3", "-I", "-c", WATCHER)
-        seen.extend(ast.literal_eval(watched.stdout))
+        seen.extend(ast.literal_eval(as_stranger(sandbox, WATCHER)))
 
     seen, accounts = [], spotify.accounts
     accounts.server.script("/authorize", watch)
@@ -99,6 +120,80 @@ def test_another_user_who_watches_every_command_line_learns_nothing_of_the_sign_
     assert any(b"browser.py" in line for line in seen), "the watcher did not see the browser"
     secrets = [authorization.query[name].encode() for name in ("state", "code_challenge")]
     assert [line for line in seen if any(secret in line for secret in secrets)] == []
+
+
+def test_another_user_can_neither_follow_the_browsers_address_nor_answer_for_it(core, spotify, sandbox):
+    needs_a_stranger()
+    accounts = spotify.accounts
+    accounts.user = "waits"
+    connecting = core.begin("connect")
+    [authorization] = wait_for(lambda: accounts.authorizations, "the browser to open")
+
+    given = accounts.browser_address.read_text()
+    answers = as_stranger(sandbox, VISITOR, given, authorization.denied, authorization.approved).split()
+    assert answers == ["403", "403", "403"]
+    assert visit(authorization.approved) == b"Welcome"
+    core.finish(connecting)
+
+
+def html_files_open_in_an_editor(sandbox, spotify, edited):
+    """A desktop whose web addresses open in the browser and whose HTML files open in an editor, which copies them to
+    `edited`. Returns what the engine needs to see that desktop."""
+    applications = sandbox.home / ".local/share/applications"
+    applications.mkdir(parents=True)
+    editor = applications / "editor"
+    editor.write_text(f'#!/bin/sh\ncp "$1" {edited}\n')
+    editor.chmod(0o755)
+    for name, program, argument in ("editor", editor, "%f"), ("browser", spotify.accounts.browser, "%u"):
+        (applications / f"{name}.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName={name}\nExec={program} {argument}\n")
+    (sandbox.home / ".config").mkdir()
+    (sandbox.home / ".config/mimeapps.list").write_text(
+        "[Default Applications]\ntext/html=editor.desktop\n"
+        "x-scheme-handler/http=browser.desktop\nx-scheme-handler/https=browser.desktop\n")
+    # A display, without which the opener asks no desktop, and no browser named outside the desktop's settings.
+    return {"DISPLAY": ":0", "BROWSER": ""}
+
+
+@pytest.mark.parametrize("desktop", ["confined browser", "HTML in an editor"])
+def test_the_sign_in_opens_in_the_browser_that_opens_web_addresses(sandbox, spotify, desktop):
+    edited, env = sandbox.folder("edited"), {}
+    if desktop == "confined browser":
+        spotify.accounts.confine_browser(sandbox.runtime)
+    else:
+        env = html_files_open_in_an_editor(sandbox, spotify, edited)
+    control = Engine(sandbox, env=env).connect()
+    control.expect("spotify.sign_in_required")
+    control.command("sign_in")
+    control.expect("spotify.registered")
+    assert "Spotify sign-in complete" in spotify.accounts.browser_page.read_text()
+    assert not os.listdir(edited)
+
+
+# Starts the engine and ends when it is killed, as the application does when it dies.
+LAUNCHER = ("sh", "-c", '"$@" & wait', "sh")
+
+
+def test_sign_ins_ended_by_quitting_or_by_the_application_dying_leave_nothing_behind(sandbox, spotify):
+    spotify.accounts.user = "waits"
+    temporary = sandbox.folder("temporary")
+    for runtime, arguments, launcher in ((sandbox.runtime, (), ()), ("", (), ()),
+                                         (sandbox.runtime, ("--exit-with-parent",), LAUNCHER)):
+        spotify.accounts.authorizations.clear()
+        engine = Engine(sandbox, *arguments, env={"XDG_RUNTIME_DIR": runtime, "TMPDIR": temporary},
+                        launcher=launcher)
+        control = engine.connect()
+        control.expect("spotify.sign_in_required")
+        control.command("sign_in")
+        wait_for(lambda: spotify.accounts.authorizations, "the browser to open")
+        # The application ends the engine with SIGTERM; when it dies instead, the engine's parent watch ends it.
+        os.kill(engine.process.pid, signal.SIGKILL if launcher else signal.SIGTERM)
+        with pytest.raises(EOFError):
+            while control.receive():
+                pass
+        engine.process.wait()
+        assert sorted(os.listdir(sandbox.runtime)) == ["audio.sock", "control.sock"]
+        assert os.listdir(temporary) == []
 
 
 def test_a_taken_port_opens_no_browser_and_an_abandoned_sign_in_frees_it(core, spotify):

@@ -25,21 +25,37 @@ Task<Answer> AirPlayHandover::run(AirPlayReceiver receiver, int generation) {
     const auto isOvertaken = [&] { return generation != state_.selectionGeneration; };
     const RouteState before = state_.snapshot().route;
 
+    formation_ = {.receiver = receiver};
     const auto host = co_await scope_.wait(browser_.resolve(receiver));
     if (isOvertaken()) {
         co_return {};
     }
     if (!host) {
-        co_return host.error().is<AudioRouteError::LocalNetworkDenied>()
-            ? failure(RouteUnavailableReason::localNetworkDenied)
+        if (host.error().is<AudioRouteError::LocalNetworkDenied>()) {
+            co_return failure(RouteUnavailableReason::localNetworkDenied);
+        }
+        co_return host.error().is<AudioRouteError::AirPlayOtherPort>()
+            ? failure(RouteUnavailableReason::airPlayOtherPort)
             : failure();
     }
-    const QStringList members = co_await scope_.wait(browser_.resolveMembers(receiver));
+    GroupMembers members = co_await scope_.wait(browser_.resolveMembers(receiver));
     if (isOvertaken()) {
         co_return {};
     }
+    QStringList leftOut;
+    if (constexpr qsizetype limit = AirPlayReceiver::memberLimit; members.hosts.size() > limit) {
+        leftOut = members.names.sliced(limit);
+        members.names.resize(limit);
+        members.hosts.resize(limit);
+        qCWarning(Log::routeAirPlay, "%s leads more receivers than the engine takes; leaving out %s",
+                  qUtf8Printable(receiver.name), qUtf8Printable(leftOut.join(", ")));
+    }
+    formation_ = {.receiver = receiver.resolved(*host, members.hosts),
+                  .members = members.names,
+                  .unanswered = members.unanswered,
+                  .leftOut = leftOut};
 
-    auto request = engineOutput_.selectHeld(receiver.resolved(*host, members));
+    auto request = engineOutput_.selectHeld(formation_.receiver);
     if (!request) {
         co_return failure();
     }

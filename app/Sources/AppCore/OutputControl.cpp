@@ -2,10 +2,15 @@
 
 #include "Diagnostics/Log.h"
 
+#include <QScopeGuard>
+
 namespace larkmoor {
 namespace {
 
 using Detail = DiagnosticEvent::Detail;
+
+/// How often members that are listed but silent are dialled again. They are not listed anew when they answer.
+constexpr Duration silentMemberInterval = 10s;
 
 std::optional<LocalAudioDevice> withUID(const std::vector<LocalAudioDevice>& devices,
                                         const std::optional<QString>& uid) {
@@ -38,12 +43,8 @@ void OutputControl::start() {
             chosenOutputListed();
         }
     }));
-    watchers_.push_back(browser_.receivers().subscribe([this](const std::vector<AirPlayReceiver>& receivers) {
-        const auto* chosen = state_.routeIntent.as<AirPlayReceiver>();
-        if (chosen && std::ranges::count(receivers, *chosen) > 0) {
-            chosenOutputListed();
-        }
-    }));
+    watchers_.push_back(browser_.receivers().subscribe(
+        [this](const std::vector<AirPlayReceiver>& receivers) { receiversChanged(receivers); }));
     if (state_.routeIntent.isNetworkOutput()) {
         // Chosen while there was no engine to open it.
         markStandby(state_.routeIntent);
@@ -57,6 +58,9 @@ void OutputControl::stop() {
     engineOutput_.reset();
     resumesAfterSwitch_ = false;
     state_.routeIntent = {};
+    group_.forget();
+    chosenHost_.reset();
+    publishAbsentMembers();
     local_.buffer().setDiscarding(false);
     local_.releaseDevice();
 }
@@ -89,6 +93,11 @@ Task<> OutputControl::selectRoute(OutputRoute route) {
         co_return;
     }
     abandonPendingWork();
+    if (route != state_.routeIntent) {
+        group_.forget();
+        chosenHost_.reset();
+        publishAbsentMembers();
+    }
     if (const auto* device = route.as<LocalAudioDevice>()) {
         co_await selectLocal(*device);
         co_return;
@@ -153,14 +162,20 @@ Task<bool> OutputControl::selectAirPlay(AirPlayReceiver receiver) {
         co_return false;
     }
     isHandingOver_ = false;
+    const auto& formed = handover_.formation();
+    group_.formed(formed.members, formed.unanswered, formed.leftOut);
     if (!handedOver) {
+        group_.ended();
+        publishAbsentMembers();
         pausePlayback();
         // Whichever receiver the engine has open, this one or the one before, must not stay taken or play on.
         engineOutput_.selectLocal();
         reportRouteUnavailable(receiver, handedOver.error(), wasPlaying);
         co_return false;
     }
+    chosenHost_ = formed.receiver.resolvedHost;
     state_.set(&PlaybackSnapshot::route, RouteState::Ready{receiver});
+    publishAbsentMembers();
     state_.settings.setPreferredRoute(PersistedRoute::from(receiver));
     qCInfo(Log::routeAirPlay, "selected AirPlay receiver");
     resumeAfterSwitch();
@@ -268,6 +283,8 @@ void OutputControl::outputLost(const CorvaneEvent::OutputLost& event) {
         return;
     }
     const OutputRoute route = state_.routeIntent;
+    group_.ended();
+    publishAbsentMembers();
     if (wasPlaying) {
         // A hand-over that is still draining must not go on to call this receiver ready.
         overtakeSelection();
@@ -312,6 +329,80 @@ Task<bool> OutputControl::attemptRecovery(OutputRoute route) {
         co_return false;
     }
     co_return co_await selectAirPlay(*found);
+}
+
+void OutputControl::receiversChanged(const std::vector<AirPlayReceiver>& receivers) {
+    const auto* chosen = state_.routeIntent.as<AirPlayReceiver>();
+    if (!chosen) {
+        return;
+    }
+    const bool canJoin = group_.listed(browser_.listedMembers(*chosen), receivers);
+    publishAbsentMembers();
+    const RouteState route = state_.snapshot().route;
+    if (std::ranges::count(receivers, *chosen) > 0) {
+        chosenOutputListed();
+        if (canJoin && route == RouteState(RouteState::Ready{*chosen}) && !isHandingOver_ && !recovery_.isRunning() &&
+            !state_.isAsleep) {
+            regroup();
+        }
+    } else if (chosenHost_ && route.isUsable() && route.route() == state_.routeIntent) {
+        // A receiver that is renamed withdraws its old name and announces the new one.
+        for (const AirPlayReceiver& candidate : receivers) {
+            followIfRenamed(*chosen, candidate);
+        }
+    }
+}
+
+Task<> OutputControl::regroup() {
+    qCInfo(Log::routeAirPlay, "a receiver of the group is back; forming the group anew");
+    co_await selectAirPlay(*state_.routeIntent.as<AirPlayReceiver>());
+}
+
+Task<> OutputControl::followIfRenamed(AirPlayReceiver chosen, AirPlayReceiver candidate) {
+    const auto host = co_await scope_.wait(browser_.resolve(candidate));
+    if (!host || *host != chosenHost_ || state_.routeIntent != OutputRoute(chosen) ||
+        !state_.snapshot().route.isUsable()) {
+        co_return;
+    }
+    qCInfo(Log::routeAirPlay, "%s is now called %s", qUtf8Printable(chosen.name), qUtf8Printable(candidate.name));
+    state_.routeIntent = candidate;
+    state_.update([&](PlaybackSnapshot& next) {
+        if (next.route.is<RouteState::Ready>()) {
+            next.route = RouteState::Ready{candidate};
+        } else if (next.route.is<RouteState::Standby>()) {
+            next.route = RouteState::Standby{candidate};
+        }
+    });
+    state_.settings.setPreferredRoute(PersistedRoute::from(candidate));
+}
+
+void OutputControl::publishAbsentMembers() {
+    if (AbsentMembers absent = group_.absent(); absent != state_.snapshot().absentMembers) {
+        state_.set(&PlaybackSnapshot::absentMembers, std::move(absent));
+    }
+    const auto* chosen = state_.routeIntent.as<AirPlayReceiver>();
+    if (!chosen || !group_.hasSilentMembers() || state_.snapshot().route != RouteState(RouteState::Ready{*chosen})) {
+        silentMembersCheck_.cancel();
+    } else if (!silentMembersCheck_.isPending() && !isDiallingMembers_) {
+        silentMembersCheck_ = state_.scheduler.after(silentMemberInterval, [this] { dialSilentMembers(); });
+    }
+}
+
+Task<> OutputControl::dialSilentMembers() {
+    const int generation = state_.selectionGeneration;
+    const AirPlayReceiver leader = *state_.routeIntent.as<AirPlayReceiver>();
+    isDiallingMembers_ = true;
+    const auto dialling = qScopeGuard([this] { isDiallingMembers_ = false; });
+    const GroupMembers members = co_await scope_.wait(browser_.resolveMembers(leader));
+    isDiallingMembers_ = false;
+    if (generation != state_.selectionGeneration || state_.snapshot().route != RouteState(RouteState::Ready{leader})) {
+        co_return;
+    }
+    const bool canJoin = group_.dialled(members);
+    publishAbsentMembers();
+    if (canJoin && !isHandingOver_ && !recovery_.isRunning() && !state_.isAsleep) {
+        co_await regroup();
+    }
 }
 
 void OutputControl::chosenOutputListed() {
@@ -369,6 +460,8 @@ void OutputControl::enterStandby(OutputRoute route) {
 
 void OutputControl::markStandby(OutputRoute route) {
     abandonPendingWork();
+    group_.ended();
+    publishAbsentMembers();
     resumesAfterSwitch_ = false;
     local_.releaseDevice();
     local_.buffer().setDiscarding(false);

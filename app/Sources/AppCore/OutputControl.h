@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppCore/AirPlayHandover.h"
+#include "AppCore/GroupMembership.h"
 #include "AppCore/PairingFlow.h"
 #include "AppCore/RouteRecoverer.h"
 
@@ -70,7 +71,15 @@ private:
     void markStandby(OutputRoute route);
     bool holdsReceiver() const;
     void localRouteChanged(const RouteState& route);
+    void receiversChanged(const std::vector<AirPlayReceiver>& receivers);
     void chosenOutputListed();
+    /// Also starts or stops dialling the silent members of the group that plays, now and then.
+    void publishAbsentMembers();
+    Task<> dialSilentMembers();
+    /// Forms the group that plays anew, so that a member that has come back joins it.
+    Task<> regroup();
+    /// Takes the receiver for the chosen one under a new name if it is reached where the chosen one was opened.
+    Task<> followIfRenamed(AirPlayReceiver chosen, AirPlayReceiver candidate);
 
     CoordinatorState& state_;
     LocalAudio& local_;
@@ -84,6 +93,11 @@ private:
     bool isHandingOver_ = false;
     /// The engine was paused for a switch. A selection that overtakes that one resumes it instead.
     bool resumesAfterSwitch_ = false;
+    GroupMembership group_;
+    /// Where the chosen receiver was last opened.
+    std::optional<QString> chosenHost_;
+    Timer silentMembersCheck_;
+    bool isDiallingMembers_ = false;
     Timer standbyCountdown_;
     std::shared_ptr<Completion<>> reclaim_;
     std::vector<Subscription> watchers_;

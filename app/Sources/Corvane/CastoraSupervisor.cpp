@@ -81,6 +81,13 @@ Task<Corvane::Outcome> CastoraSupervisor::launchAfresh() {
 Task<Corvane::Outcome> CastoraSupervisor::launch() {
     runState_ = RunState::Launching{};
     lostChannel_ = false;
+    // A cleaner of /tmp may have taken the run directory away since the last start. Without it the engine fails
+    // and tells why.
+    if (auto renewed = options_.location.renewed()) {
+        options_.location = *std::move(renewed);
+    } else {
+        qCCritical(Log::helperLifecycle, "%s", qUtf8Printable(renewed.error().description()));
+    }
     engine_ =
         EngineProcess::launch(options_.location.binary, arguments(options_), environment(options_.verboseLogging));
     if (!engine_) {

@@ -2,9 +2,9 @@
 
 #include "Diagnostics/Log.h"
 #include "IPCClient/UnixSocket.h"
+#include "Platform/Linux/UserFolders.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,8 +23,7 @@ constexpr mode_t ownerOnly = 0700;
 
 QString defaultBase() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QDir::isAbsolutePath(runtime) ? runtime
-                                         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::isAbsolutePath(runtime) ? runtime : userFolder(UserFolder::data);
 }
 
 /// Sets `errno` when it fails.
@@ -70,23 +69,47 @@ std::expected<void, LocationError> claim(const QString& path) {
     return {};
 }
 
-HelperLocation at(const QString& binary, const QString& directory) {
-    return {binary, directory, directory + "/c.sock", directory + "/a.sock"};
+HelperLocation at(const QString& binary, const QString& directory, const std::optional<QString>& base) {
+    return {binary, directory, directory + "/c.sock", directory + "/a.sock", base};
 }
 
-/// Another user could make a folder of a name known in advance under /tmp before this process does, so the
-/// fallback is one with a new name, made once for the life of the process.
-std::expected<QString, LocationError> freshTemporaryDirectory() {
-    static std::optional<QString> made;
-    if (!made) {
-        const QString pattern = QString("/tmp/larkmoor-%1-XXXXXX").arg(::getuid());
-        QByteArray name = QFile::encodeName(pattern);
-        if (::mkdtemp(name.data()) == nullptr) {
-            return std::unexpected(LocationError::DirectoryRefused{pattern, errno});
+/// The fallback folder under /tmp, which goes when the process ends normally, with the sockets that the engine
+/// leaves when it is stopped.
+struct TemporaryDirectory {
+    QString path;
+
+    TemporaryDirectory() = default;
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory() {
+        const FileDescriptor directory(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status{};
+        if (!directory || ::fstat(directory.get(), &status) != 0 || status.st_uid != ::geteuid()) {
+            return;
         }
-        made = QFile::decodeName(name);
+        for (const char* socket : {"c.sock", "a.sock"}) {
+            ::unlinkat(directory.get(), socket, 0);
+        }
+        ::rmdir(QFile::encodeName(path).constData());
     }
-    return *made;
+};
+
+/// Another user could make a folder of a name known in advance under /tmp before this process does, so the
+/// fallback is one with a new name. It is made again when a cleaner of /tmp has taken it away, and replaced by
+/// another new one when what stands in its place is not ours.
+std::expected<QString, LocationError> freshTemporaryDirectory() {
+    static TemporaryDirectory made;
+    if (!made.path.isEmpty() && openPrivateDirectory(made.path)) {
+        return made.path;
+    }
+    const QString pattern = QString("/tmp/larkmoor-%1-XXXXXX").arg(::getuid());
+    QByteArray name = QFile::encodeName(pattern);
+    if (::mkdtemp(name.data()) == nullptr) {
+        return std::unexpected(LocationError::DirectoryRefused{pattern, errno});
+    }
+    made.path = QFile::decodeName(name);
+    return made.path;
 }
 
 } // namespace
@@ -117,7 +140,7 @@ std::expected<HelperLocation, LocationError> HelperLocation::prepare(const QStri
     }
     QStringList attempted;
     const auto accepts = [&](const QString& directory) {
-        const HelperLocation location = at(binary, directory);
+        const HelperLocation location = at(binary, directory, base);
         attempted.append(location.controlSocketPath);
         if (UnixSocket::checkPath(location.controlSocketPath) && UnixSocket::checkPath(location.audioSocketPath)) {
             return true;
@@ -126,14 +149,14 @@ std::expected<HelperLocation, LocationError> HelperLocation::prepare(const QStri
         return false;
     };
     if (accepts(preferred)) {
-        return at(binary, preferred);
+        return at(binary, preferred, base);
     }
     const auto fallback = freshTemporaryDirectory();
     if (!fallback) {
         return std::unexpected(fallback.error());
     }
     if (accepts(*fallback)) {
-        return at(binary, *fallback);
+        return at(binary, *fallback, base);
     }
     return std::unexpected(LocationError::NoUsableRunDirectory{attempted});
 }

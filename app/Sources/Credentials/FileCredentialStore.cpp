@@ -1,9 +1,9 @@
 #include "Credentials/FileCredentialStore.h"
 
 #include "Diagnostics/Log.h"
+#include "Platform/Linux/UserFolders.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -67,8 +67,7 @@ FileCredentialStore::FileCredentialStore(const QString& directory, BackupExclude
     : directory_(QDir::cleanPath(directory).toStdString()), excludeFromBackups_(std::move(excludeFromBackups)) {}
 
 QString FileCredentialStore::standardDirectory(const QString& bundleIdentifier) {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' + bundleIdentifier +
-           "/credentials";
+    return userFolder(UserFolder::data) + '/' + bundleIdentifier + "/credentials";
 }
 
 bool FileCredentialStore::hasStoredCredentials() const {

@@ -16,6 +16,7 @@ QString text(RouteUnavailableReason reason, const SystemCauses& causes) {
     case localNetworkDenied: return "local network access denied to Larkmoor";
     case airPlayPairingRequired: return "asks for a pairing code";
     case airPlayAccessRestricted: return "refused by its Home's Speakers & TV setting";
+    case airPlayOtherPort: return "takes AirPlay on another port than 7000";
     }
     std::unreachable();
 }

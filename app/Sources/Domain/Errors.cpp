@@ -29,7 +29,12 @@ QString AudioRouteError::description(const SystemCauses& causes) const {
         [](NoDeviceSelected) { return QString("No output device is selected."); },
         [](const RoutingVerificationFailed&) { return QString("Audio is not playing through the selected output."); },
         [](const AirPlayUnreachable& error) { return QString("%1 could not be reached.").arg(error.name); },
-        [&](const LocalNetworkDenied& error) { return causes.receiverRefused.arg(error.name); });
+        [&](const LocalNetworkDenied& error) { return causes.receiverRefused.arg(error.name); },
+        [](const AirPlayOtherPort& error) {
+            return QString("%1 takes AirPlay on port %2, and Larkmoor plays only to port 7000.")
+                .arg(error.name)
+                .arg(error.port);
+        });
 }
 
 QString AudioPipelineError::description() const {

@@ -71,10 +71,16 @@ struct AudioRouteErrorCases {
         QString name;
         bool operator==(const LocalNetworkDenied&) const = default;
     };
+    /// The receiver announces a port that is not the one dialled, and refuses that one.
+    struct AirPlayOtherPort {
+        QString name;
+        std::uint16_t port = 0;
+        bool operator==(const AirPlayOtherPort&) const = default;
+    };
 
     template <typename Self>
     using Base = OneOf<Self, DeviceNotFound, RendererFailed, NoDeviceSelected, RoutingVerificationFailed,
-                       AirPlayUnreachable, LocalNetworkDenied>;
+                       AirPlayUnreachable, LocalNetworkDenied, AirPlayOtherPort>;
 };
 
 /// A failure of the chosen output.

@@ -31,7 +31,8 @@ QStringList names(AudioTransport) {
 QStringList names(RouteUnavailableReason) {
     return {"deviceDisappeared",      "rendererFailed",          "noSelection",
             "airPlayUnreachable",     "airPlayClockPortsBusy",   "localNetworkDenied",
-            "airPlayPairingRequired", "airPlayAccessRestricted", "airPlayClockPortsDenied"};
+            "airPlayPairingRequired", "airPlayAccessRestricted", "airPlayClockPortsDenied",
+            "airPlayOtherPort"};
 }
 
 QStringList names(VolumeKeyModifier) {

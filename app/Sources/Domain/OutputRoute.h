@@ -44,6 +44,9 @@ struct AirPlayReceiver {
     /// The hosts of the group's other members.
     QStringList memberHosts;
 
+    /// The engine plays to at most this many members besides the leader.
+    static constexpr qsizetype memberLimit = 8;
+
     AirPlayReceiver resolved(QString host, QStringList members) const {
         return {serviceName, name, std::move(host), std::move(members)};
     }

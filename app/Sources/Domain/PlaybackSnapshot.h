@@ -54,6 +54,8 @@ struct PlaybackSnapshot {
     std::optional<Duration> position;
     RouteState route;
     std::optional<RouteRecovery> recovery;
+    /// Of the group that `route` is about.
+    AbsentMembers absentMembers;
     std::optional<AirPlayPairing> pairing;
     bool isShuffling = false;
     RepeatMode repeatMode = RepeatMode::off;

@@ -15,13 +15,16 @@ enum class RouteUnavailableReason {
     airPlayPairingRequired,
     airPlayAccessRestricted,
     airPlayClockPortsDenied,
+    /// It takes AirPlay on another port than the one the engine dials.
+    airPlayOtherPort,
 };
 
 /// Whether trying again by ourselves can help.
 constexpr bool isWorthRetrying(RouteUnavailableReason reason) {
     return reason != RouteUnavailableReason::airPlayPairingRequired &&
            reason != RouteUnavailableReason::airPlayAccessRestricted &&
-           reason != RouteUnavailableReason::airPlayClockPortsDenied;
+           reason != RouteUnavailableReason::airPlayClockPortsDenied &&
+           reason != RouteUnavailableReason::airPlayOtherPort;
 }
 
 /// Whether the user is offered another try.
@@ -84,6 +87,19 @@ struct RouteRecovery {
 
     bool isTrying() const { return phase != Phase::gaveUp; }
     bool operator==(const RouteRecovery&) const = default;
+};
+
+/// The receivers of the chosen group that do not play with it, by name.
+struct AbsentMembers {
+    /// Every member that the group is known to have, playing or not.
+    QStringList members;
+    /// Not on the network, or not answering.
+    QStringList missing;
+    /// More than can be played to.
+    QStringList leftOut;
+
+    bool isEmpty() const { return missing.isEmpty() && leftOut.isEmpty(); }
+    bool operator==(const AbsentMembers&) const = default;
 };
 
 /// How routes have behaved since launch.

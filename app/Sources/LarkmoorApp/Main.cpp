@@ -17,6 +17,7 @@
 #include "Platform/Linux/SystemPowerObserver.h"
 #include "Platform/Linux/TerminationSignals.h"
 #include "Platform/Linux/TrayIcon.h"
+#include "Platform/Linux/UserFolders.h"
 #include "Platform/Linux/VolumeKeyMonitor.h"
 #include "Routing/AirPlayBrowser.h"
 #include "Settings/UserDefaultsSettingsStore.h"
@@ -73,6 +74,7 @@ std::optional<QString> reasonNotToStart() {
 
 int main(int argc, char** argv) {
     using namespace larkmoor;
+    forgetRelativeUserFolders();
     if (const auto reason = reasonNotToStart()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(*reason));
         return EXIT_FAILURE;

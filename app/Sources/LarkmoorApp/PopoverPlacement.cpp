@@ -1,15 +1,32 @@
 #include "LarkmoorApp/PopoverPlacement.h"
 
 namespace larkmoor {
+namespace {
+
+constexpr int gap = 6;
+
+bool opensDownwards(const QRect& anchor, const QRect& available) {
+    return anchor.center().y() < available.center().y();
+}
+
+} // namespace
 
 QPoint popoverPosition(const QRect& anchor, const QSize& size, const QRect& available) {
-    constexpr int gap = 6;
     const QRect room = available.adjusted(gap, gap, -gap, -gap);
-    const bool opensDownwards = anchor.center().y() < available.center().y();
     const int x = anchor.x() + (anchor.width() - size.width()) / 2;
-    const int y = opensDownwards ? anchor.y() + anchor.height() + gap : anchor.y() - gap - size.height();
+    const int y =
+        opensDownwards(anchor, available) ? anchor.y() + anchor.height() + gap : anchor.y() - gap - size.height();
     return {std::max(room.x(), std::min(x, room.x() + room.width() - size.width())),
             std::max(room.y(), std::min(y, room.y() + room.height() - size.height()))};
+}
+
+QSize popoverRoom(const QRect& anchor, const QRect& available) {
+    const QRect room = available.adjusted(gap, gap, -gap, -gap);
+    const int top = room.y();
+    const int bottom = room.y() + room.height();
+    const int height = opensDownwards(anchor, available) ? bottom - std::max(top, anchor.y() + anchor.height() + gap)
+                                                         : std::min(bottom, anchor.y() - gap) - top;
+    return {std::max(room.width(), 0), std::max(height, 0)};
 }
 
 QRect trayEnd(const QRect& screen, const QRect& available) {

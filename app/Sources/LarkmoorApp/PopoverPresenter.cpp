@@ -19,13 +19,15 @@ PopoverPresenter::PopoverPresenter(AppModel& model, StatusItem& item, PopoverAct
       keepOffTaskbars_(std::move(keepOffTaskbars)),
       availability_(item.availability().subscribe([this](bool hasItem) { setHasStatusItem(hasItem); })),
       clicks_(item.clicks().subscribe([this](const StatusItem::Click& click) {
-          if (click.anchor) {
-              toggle(*click.anchor);
-              return;
-          }
-          // Neither the pointer nor the panel knows, and the items of most panels sit at one end.
+          // Where neither the pointer nor the panel knows, the items of most panels sit at one end.
           const QScreen* screen = QGuiApplication::primaryScreen();
-          toggle(screen ? trayEnd(screen->geometry(), screen->availableGeometry()) : QRect());
+          const QRect anchor =
+              click.anchor.value_or(screen ? trayEnd(screen->geometry(), screen->availableGeometry()) : QRect());
+          if (click.isFromMenu) {
+              open(anchor);
+          } else {
+              toggle(anchor);
+          }
       })) {}
 
 void PopoverPresenter::setAppearance(Appearance appearance) {
@@ -70,6 +72,19 @@ void PopoverPresenter::toggle(const QRect& anchor) {
         dismiss();
         return;
     }
+    open(anchor);
+}
+
+void PopoverPresenter::open(const QRect& anchor) {
+    if (!hasStatusItem_) {
+        return;
+    }
+    closingClick_.cancel();
+    if (window_ && window_->isVisible()) {
+        // A panel's menu may have taken the focus.
+        window_->requestActivate();
+        return;
+    }
     if (!window_) {
         build(PopoverWindow::Style::panel);
         window_->setFlags(window_->flags() | type_ | Qt::WindowStaysOnTopHint);
@@ -90,6 +105,7 @@ void PopoverPresenter::toggle(const QRect& anchor) {
 void PopoverPresenter::place() {
     const QScreen* screen = QGuiApplication::screenAt(anchor_.center());
     const QRect available = (screen ? screen : window_->screen())->availableGeometry();
+    window_->setRoom(popoverRoom(anchor_, available));
     // The size it is about to have: `size` follows only once the window manager has agreed.
     const QSize size = window_->maximumSize();
     window_->setGeometry(QRect(popoverPosition(anchor_, size, available), size));

@@ -23,6 +23,8 @@ private:
     void setHasStatusItem(bool hasItem);
     void build(PopoverWindow::Style style);
     void toggle(const QRect& anchor);
+    /// Shows it at the anchor, or leaves it where it is open.
+    void open(const QRect& anchor);
     void place();
     void focusChanged();
 

@@ -14,6 +14,7 @@ AlertWindow::AlertWindow(const QString& message, const QString& detail) {
     texts->insert("message", message);
     texts->insert("detail", detail);
     load("AlertView", "alert", texts);
+    keepOnScreen();
 }
 
 } // namespace larkmoor

@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QtMath>
 
 #include <cmath>
@@ -46,15 +47,29 @@ void layOut(QQuickItem& item) {
     item.ensurePolished();
 }
 
+bool isWhole(double pixels) {
+    return qFuzzyCompare(pixels, std::round(pixels));
+}
+
 /// At a scale like 125 % the renderer leaves a part-covered last row of pixels unpainted.
 int onWholePixels(double points, double scale) {
     const int least = qCeil(points);
     for (int length = least; length < least + 4; ++length) {
-        if (qFuzzyCompare(length * scale, std::round(length * scale))) {
+        if (isWhole(length * scale)) {
             return length;
         }
     }
     return least;
+}
+
+/// The same for a length that must not grow.
+int onWholePixelsWithin(int most, double scale) {
+    for (int length = most; length > most - 4 && length > 0; --length) {
+        if (isWhole(length * scale)) {
+            return length;
+        }
+    }
+    return most;
 }
 
 bool movesFocus(const QKeyEvent& event) {
@@ -102,7 +117,14 @@ void HostWindow::load(const QString& view, const QString& modelName, QObject* mo
     if (!view_) {
         qFatal("a built-in view does not load: %s", qUtf8Printable(component.errorString()));
     }
-    view_->setParentItem(contentItem());
+    // What does not fit the room scrolls, which leaves the view its own size and layout.
+    QQmlComponent frame(engine_.get(), QUrl("qrc:/Qml/Controls/Viewport.qml"));
+    viewport_.reset(qobject_cast<QQuickItem*>(frame.create()));
+    if (!viewport_) {
+        qFatal("a built-in view does not load: %s", qUtf8Printable(frame.errorString()));
+    }
+    viewport_->setParentItem(contentItem());
+    view_->setParentItem(viewport_->property("content").value<QQuickItem*>());
     // Queued, so that the window is never resized in the middle of a layout.
     connect(view_.get(), &QQuickItem::implicitHeightChanged, this, &HostWindow::fitToView, Qt::QueuedConnection);
     fitToView();
@@ -113,12 +135,22 @@ void HostWindow::setCornerRadius(double radius) {
     setAppearance(dark_ ? Appearance::dark : Appearance::light);
 }
 
+void HostWindow::setRoom(QSize room) {
+    if (std::exchange(room_, room) != room) {
+        Q_EMIT roomChanged();
+        fitToView();
+    }
+}
+
 void HostWindow::fitToView() {
     // A row's width can rewrap the text beside it, which the second pass picks up.
     layOut(*view_);
     layOut(*view_);
-    const QSize fitted(qCeil(view_->width()), onWholePixels(view_->implicitHeight(), devicePixelRatio()));
-    view_->setHeight(fitted.height());
+    const double scale = devicePixelRatio();
+    const int height = onWholePixels(view_->implicitHeight(), scale);
+    view_->setHeight(height);
+    const QSize fitted(std::min(qCeil(view_->width()), onWholePixelsWithin(room_.width(), scale)),
+                       std::min(height, onWholePixelsWithin(room_.height(), scale)));
     if (fitted.isEmpty() || fitted == maximumSize()) {
         return;
     }
@@ -129,7 +161,43 @@ void HostWindow::fitToView() {
     resize(fitted);
 }
 
+void HostWindow::keepOnScreen() {
+    keepsOnScreen_ = true;
+    // A taller view grows the window downwards, and the frame is known only once the window is shown.
+    connect(this, &QWindow::heightChanged, this, &HostWindow::fitOnScreen);
+    // So does a panel that comes or goes.
+    const auto follow = [this](QScreen* screen) {
+        disconnect(areaChanges_);
+        if (screen) {
+            areaChanges_ = connect(screen, &QScreen::availableGeometryChanged, this, &HostWindow::fitOnScreen);
+        }
+        fitOnScreen();
+    };
+    connect(this, &QWindow::screenChanged, this, follow);
+    follow(screen());
+}
+
+void HostWindow::fitOnScreen() {
+    if (!screen()) {
+        return;
+    }
+    const QRect area = screen()->availableGeometry();
+    setRoom(area.size().shrunkBy(frameMargins()));
+    if (!isVisible()) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QPoint inside(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                        std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (inside != frame.topLeft()) {
+        setFramePosition(inside);
+    }
+}
+
 bool HostWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Expose && keepsOnScreen_ && isExposed()) {
+        fitOnScreen();
+    }
     if (event->type() == QEvent::KeyPress && movesFocus(*static_cast<QKeyEvent*>(event))) {
         setShowsFocus(true);
     } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Hide) {

@@ -39,6 +39,9 @@ PopoverWindow::PopoverWindow(PopoverActions actions, Directions directions, Styl
     connect(this, &QWindow::visibleChanged, model_, &PopoverModel::setShown);
     connect(model_, &PopoverModel::changed, this, &PopoverWindow::fitToView, Qt::QueuedConnection);
     load("Popover/PopoverView", "popover", model_);
+    if (style == Style::window) {
+        keepOnScreen();
+    }
 }
 
 void PopoverWindow::setInputs(PopoverInputs inputs) {

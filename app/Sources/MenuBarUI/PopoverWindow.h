@@ -9,14 +9,14 @@ namespace larkmoor {
 
 class PopoverModel;
 
-/// The popover, 360 points wide and titled "Larkmoor". Its owner places, shows and hides it, and follows
-/// `heightChanged` where it must grow upwards.
+/// The popover, 360 points wide and titled "Larkmoor". Its owner places, shows and hides it, gives it its room, and
+/// follows `heightChanged` where it must grow upwards.
 class PopoverWindow : public HostWindow {
 public:
     enum class Style {
         /// Frameless, with round corners and a hairline. The owner adds the flags that keep it on top.
         panel,
-        /// An ordinary window, for a desktop without a tray.
+        /// An ordinary window, for a desktop without a tray. It keeps inside the screen.
         window,
     };
 

@@ -10,8 +10,8 @@ namespace larkmoor {
 class SettingsModel;
 
 /// The window "Larkmoor Settings", 520 points wide. Closing only hides it (`visibleChanged` tells), and it opens
-/// again on the same tab. It opens the About tab's links itself. Whichever tab it shows, it moves to stay inside the
-/// screen's available area, as far as its height allows.
+/// again on the same tab. It opens the About tab's links itself. Whichever tab it shows, it stays inside the
+/// screen's available area, and what does not fit there scrolls.
 class SettingsWindow : public HostWindow {
 public:
     SettingsWindow(SettingsActions actions, Directions directions, SettingsTab initialTab = SettingsTab::general);
@@ -20,8 +20,6 @@ public:
     void setInputs(SettingsInputs inputs);
 
 private:
-    void keepOnScreen();
-
     SettingsModel* model_;
 };
 

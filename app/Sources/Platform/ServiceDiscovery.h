@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,11 +20,13 @@ struct Advertisement {
 
 /// How an attempt to connect to a service ended.
 struct ResolveOutcome {
-    enum class Kind { resolved, localNetworkDenied, unreachable };
+    enum class Kind { resolved, localNetworkDenied, unreachable, otherPort };
 
     Kind kind = Kind::unreachable;
     /// The IPv4 address that answered, when `resolved`.
     QString host;
+    /// When `otherPort`: the port that the service announces, where nothing was dialled.
+    std::uint16_t announcedPort = 0;
 };
 
 /// DNS-SD on the local network. Used on the event loop, where every handler runs too. Problems are logged.
@@ -42,9 +45,11 @@ public:
 
     /// Reports all services of `type`, each name once, whenever they or their TXT records change.
     virtual std::unique_ptr<Activity> browse(const QString& type, ResultsHandler handler) = 0;
-    /// Opens TCP connections to the IPv4 addresses of a service in turn, until one is accepted, and closes it
-    /// unused. Reports at most once, never from within this call, and sets no time limit.
-    virtual std::unique_ptr<Activity> probe(const QString& type, const QString& name, OutcomeHandler handler) = 0;
+    /// Opens TCP connections to `port` at the IPv4 addresses of a service in turn, until one is accepted, and closes
+    /// it unused. A service that announces another port and is refused on this one is `otherPort`. Reports at most
+    /// once, never from within this call, and sets no time limit.
+    virtual std::unique_ptr<Activity> probe(const QString& type, const QString& name, std::uint16_t port,
+                                            OutcomeHandler handler) = 0;
 };
 
 } // namespace larkmoor

@@ -18,6 +18,8 @@ public:
         /// The item on the screen, or the surroundings of the point where the panel says it was clicked, now or last.
         /// None where no panel has told.
         std::optional<QRect> anchor;
+        /// Whether it came from the item's menu, whose entry opens the popover and never closes it.
+        bool isFromMenu = false;
     };
 
     virtual ~StatusItem() = default;

@@ -12,6 +12,8 @@ namespace {
 constexpr char serviceType[] = "_airplay._tcp";
 constexpr Duration silenceLimit = 5s;
 constexpr Duration resolveBudget = 5s;
+/// The engine dials receivers here, whatever port they announce.
+constexpr std::uint16_t receiverPort = 7000;
 
 } // namespace
 
@@ -84,6 +86,11 @@ Task<std::expected<QString, AudioRouteError>> AirPlayBrowser::resolve(AirPlayRec
                    qUtf8Printable(directions_.localNetworkDenied));
         co_return Failure(denied);
     }
+    if (outcome.kind == ResolveOutcome::Kind::otherPort) {
+        qCCritical(Log::routeAirPlay, "%s announces port %u and refuses port %u, the one that is dialled",
+                   qUtf8Printable(receiver.name), outcome.announcedPort, receiverPort);
+        co_return Failure(AudioRouteError::AirPlayOtherPort{receiver.name, outcome.announcedPort});
+    }
     if (outcome.kind == ResolveOutcome::Kind::unreachable) {
         qCCritical(Log::routeAirPlay, "could not resolve %s", qUtf8Printable(receiver.name));
         co_return Failure(AudioRouteError::AirPlayUnreachable{receiver.name});
@@ -91,10 +98,10 @@ Task<std::expected<QString, AudioRouteError>> AirPlayBrowser::resolve(AirPlayRec
     co_return QString(outcome.host);
 }
 
-Task<QStringList> AirPlayBrowser::resolveMembers(AirPlayReceiver leader) {
+Task<GroupMembers> AirPlayBrowser::resolveMembers(AirPlayReceiver leader) {
     const QStringList names = members_.value(leader.serviceName);
     if (names.isEmpty()) {
-        co_return QStringList();
+        co_return GroupMembers();
     }
     // All start now, so the group takes as long as its slowest member.
     std::vector<Task<ResolveOutcome>> probes;
@@ -102,25 +109,27 @@ Task<QStringList> AirPlayBrowser::resolveMembers(AirPlayReceiver leader) {
     for (const QString& name : names) {
         probes.push_back(resolveHost(name));
     }
-    QStringList hosts;
+    GroupMembers group;
     for (qsizetype member = 0; member < names.size(); ++member) {
         const ResolveOutcome outcome = co_await scope_.wait(std::move(probes[member]));
         if (outcome.kind == ResolveOutcome::Kind::resolved) {
-            hosts.append(outcome.host);
+            group.names.append(names[member]);
+            group.hosts.append(outcome.host);
         } else {
             qCCritical(Log::routeAirPlay, "could not resolve %s, which plays for %s", qUtf8Printable(names[member]),
                        qUtf8Printable(leader.name));
+            group.unanswered.append(names[member]);
         }
     }
     qCInfo(Log::routeAirPlay, "%s leads %lld receiver(s); %lld resolved", qUtf8Printable(leader.name), names.size(),
-           hosts.size());
-    co_return hosts;
+           group.hosts.size());
+    co_return group;
 }
 
 Task<ResolveOutcome> AirPlayBrowser::resolveHost(QString serviceName) {
     Completion<ResolveOutcome> settled;
-    const auto probe =
-        discovery_->probe(serviceType, serviceName, [&settled](const auto& outcome) { settled.finish(outcome); });
+    const auto probe = discovery_->probe(serviceType, serviceName, receiverPort,
+                                         [&settled](const auto& outcome) { settled.finish(outcome); });
     const std::optional<ResolveOutcome> outcome = co_await scope_.wait(settled.wait(), resolveBudget);
     if (!outcome) {
         qCCritical(Log::routeAirPlay, "resolve budget spent; ending the attempt");

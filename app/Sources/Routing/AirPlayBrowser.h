@@ -17,7 +17,10 @@ public:
     void start() override;
     void stop() override;
     Task<std::expected<QString, AudioRouteError>> resolve(AirPlayReceiver receiver) override;
-    Task<QStringList> resolveMembers(AirPlayReceiver leader) override;
+    Task<GroupMembers> resolveMembers(AirPlayReceiver leader) override;
+    QStringList listedMembers(const AirPlayReceiver& leader) const override {
+        return members_.value(leader.serviceName);
+    }
 
     /// The members of each leader that has any, by name.
     static QMap<QString, QStringList> members(const std::vector<Advertisement>& advertisements);

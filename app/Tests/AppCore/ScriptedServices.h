@@ -97,7 +97,8 @@ struct ScriptedBrowser final : AirPlayDiscovering {
         }
         co_return QString(receiver.serviceName);
     }
-    Task<QStringList> resolveMembers(AirPlayReceiver) override { co_return {}; }
+    Task<GroupMembers> resolveMembers(AirPlayReceiver) override { co_return {}; }
+    QStringList listedMembers(const AirPlayReceiver&) const override { return {}; }
 
     Broadcaster<std::vector<AirPlayReceiver>> list;
     std::optional<AudioRouteError> refusal;

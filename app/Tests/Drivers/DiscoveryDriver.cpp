@@ -16,8 +16,8 @@ Task<> resolve(AirPlayBrowser& browser, QString name) {
 }
 
 Task<> resolveMembers(AirPlayBrowser& browser, QString name) {
-    const QStringList hosts = co_await browser.resolveMembers({.serviceName = name, .name = name});
-    Driver::say("members [" + hosts.join(", ") + "]");
+    const GroupMembers members = co_await browser.resolveMembers({.serviceName = name, .name = name});
+    Driver::say("members [" + members.hosts.join(", ") + "]");
 }
 
 } // namespace

@@ -26,6 +26,26 @@ TEST(PopoverPlacement, OpensBesideTheItemAndWithinTheScreen) {
     }
 }
 
+TEST(PopoverPlacement, HasRoomOnlyOnTheSideWhereItOpens) {
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QRect available;
+        QSize room;
+    };
+    const Case cases[]{
+        {"below a top panel", {600, 2, 24, 24}, {0, 28, 1280, 772}, {1268, 760}},
+        {"above a bottom panel", {1254, 774, 24, 24}, {0, 0, 1280, 772}, {1268, 760}},
+        {"below a click on a panel that reserves no room", {628, 0, 24, 24}, {0, 0, 1280, 800}, {1268, 764}},
+        {"a netbook's panel at 200 %", {488, 0, 24, 14}, {0, 14, 512, 286}, {500, 274}},
+        {"above a click low on a side panel", {2, 700, 24, 24}, {48, 0, 1232, 800}, {1220, 688}},
+        {"no room at all", {0, 0, 24, 24}, {0, 0, 10, 10}, {0, 0}},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(popoverRoom(each.anchor, each.available), each.room) << each.name;
+    }
+}
+
 TEST(PopoverPlacement, TrayItemsSitAtTheEndOfThePanel) {
     struct Case {
         const char* name;

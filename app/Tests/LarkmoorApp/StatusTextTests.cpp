@@ -117,9 +117,9 @@ TEST(LinuxTexts, PlaceLarkmoorOnThisComputer) {
     inputs.systemDefaultName = "Speakers";
     add(PopoverContent::picker(inputs, directions));
     using enum RouteUnavailableReason;
-    for (const auto reason :
-         {deviceDisappeared, rendererFailed, noSelection, airPlayUnreachable, airPlayClockPortsBusy,
-          airPlayClockPortsDenied, localNetworkDenied, airPlayPairingRequired, airPlayAccessRestricted}) {
+    for (const auto reason : {deviceDisappeared, rendererFailed, noSelection, airPlayUnreachable, airPlayClockPortsBusy,
+                              airPlayClockPortsDenied, localNetworkDenied, airPlayPairingRequired,
+                              airPlayAccessRestricted, airPlayOtherPort}) {
         texts.append(OutputSection::message(kitchen, reason, std::nullopt, directions));
         texts.append(DiagnosticEvent({.detail = DiagnosticEvent::Detail::RouteUnavailable{"Kitchen", reason}})
                          .summary(directions.causes));

@@ -132,6 +132,17 @@ void showPlayback(Gallery& gallery) {
     const CoverServer covers;
     PopoverInputs inputs = Samples::playing();
     gallery.popover("main-overlong", overlong(inputs));
+    for (const auto& [name, title] : {std::pair{"arabic", "أغنية طويلة جدا عن الطيور والبحر والليل والنجوم"},
+                                      std::pair{"hebrew", "שיר ארוך מאוד על ציפורים ועל הים ועל הלילה"}}) {
+        PopoverInputs cut = inputs;
+        cut.snapshot.track->title = title;
+        gallery.popover(QString("main-overlong-") + name, cut);
+    }
+    inputs.snapshot.absentMembers = {.missing = {"Right"}};
+    gallery.popover("main-member-missing", inputs);
+    inputs.snapshot.absentMembers = {.missing = {"Left", "Right"}, .leftOut = {"Room 9"}};
+    gallery.popover("main-members-absent", inputs);
+    inputs.snapshot.absentMembers = {};
     PopoverWindow panel(gallery.actions(), linuxDirections(), PopoverWindow::Style::panel);
     panel.setInputs(inputs);
     gallery.window("main-panel-tooltip", panel, [](User& user) {
@@ -184,15 +195,20 @@ void showPlayback(Gallery& gallery) {
 void showWarnings(Gallery& gallery) {
     using enum RouteUnavailableReason;
     const std::pair<QString, RouteUnavailableReason> reasons[] = {
-        {"disappeared", deviceDisappeared},      {"renderer", rendererFailed},          {"no-selection", noSelection},
-        {"unreachable", airPlayUnreachable},     {"clock", airPlayClockPortsBusy},      {"network", localNetworkDenied},
-        {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied}};
+        {"disappeared", deviceDisappeared},      {"renderer", rendererFailed},
+        {"no-selection", noSelection},           {"unreachable", airPlayUnreachable},
+        {"clock", airPlayClockPortsBusy},        {"network", localNetworkDenied},
+        {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied},
+        {"other-port", airPlayOtherPort}};
     for (const auto& [name, reason] : reasons) {
         gallery.popover("warning-" + name, Samples::unavailable(reason));
     }
     PopoverInputs inputs = Samples::unavailable(airPlayUnreachable);
     inputs.snapshot.recovery = RouteRecovery{Samples::kitchen, 2, 5};
     gallery.popover("warning-recovering", inputs);
+    inputs.snapshot.absentMembers.missing = {"Right"};
+    gallery.popover("warning-member-lost", inputs);
+    inputs.snapshot.absentMembers = {};
     inputs.snapshot.recovery->phase = RouteRecovery::Phase::gaveUp;
     gallery.popover("warning-gave-up", inputs);
     inputs.snapshot.route = RouteState::Failed{Samples::dac, AudioRouteError::RendererFailed{}};
@@ -237,6 +253,10 @@ void showPicker(Gallery& gallery) {
         user.click("output");
         user.key(Qt::Key_Up);
     });
+    PopoverInputs marked = Samples::playing();
+    marked.outputs[0].name = "Ze\u0301\u0301\u0301bra";
+    marked.outputs[1].name = "Ze\u0323\u0323\u0323bra";
+    gallery.popover("picker-stacked-marks", marked, clicking({"output"}));
 }
 
 void showSettings(Gallery& gallery) {

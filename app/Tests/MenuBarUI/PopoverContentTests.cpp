@@ -106,6 +106,29 @@ TEST(OutputCardContent, TellsOfARecoveryOnlyForTheRouteShown) {
     EXPECT_EQ(texts({{}, 1, 5})[2], "No output is selected, so there is nowhere to play. Choose one to start.");
 }
 
+TEST(OutputCardContent, NamesTheMembersOfAGroupThatDoNotPlay) {
+    PopoverInputs inputs = Samples::playing();
+    EXPECT_EQ(card(inputs).note, "");
+    inputs.snapshot.absentMembers = {.missing = {"Right"}};
+    EXPECT_EQ(card(inputs).note, "Right is missing; it plays again once it is back.");
+    inputs.snapshot.absentMembers = {.missing = {"Left", "Rear", "Right"}, .leftOut = {"Room 9"}};
+    EXPECT_EQ(card(inputs).note, "Left, Rear and Right are missing; they play again once they are back. Room 9 is "
+                                 "left out: Larkmoor plays to Kitchen and at most 8 of its receivers.");
+
+    // While the group is lost, the members are to blame only if the leader can be seen.
+    inputs.snapshot.route = RouteState::Unavailable{Samples::kitchen, RouteUnavailableReason::airPlayUnreachable};
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}};
+    EXPECT_EQ(card(inputs).detail,
+              "Kitchen or a receiver that plays with it could not be reached. Check the network." + paused);
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Right"}};
+    EXPECT_EQ(card(inputs).detail,
+              "Right, which plays with Kitchen, could not be reached. Check the network." + paused);
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Left", "Right"}};
+    EXPECT_TRUE(card(inputs).detail.startsWith("Left and Right, which play with Kitchen, could not be reached."));
+    inputs.receivers = {Samples::livingRoom};
+    EXPECT_TRUE(card(inputs).detail.startsWith("Kitchen could not be reached."));
+}
+
 TEST(OutputCardContent, OffersTheNextStepOfAPairing) {
     EXPECT_EQ(card(Samples::pairing(Phase::Failed{AirPlayPairingFailure::expired})).pairTitle, "Show a New Code");
     EXPECT_EQ(card(Samples::pairing(Phase::Failed{AirPlayPairingFailure::busy})).pairTitle, "Try Again");

@@ -219,6 +219,30 @@ TEST_F(Popover, ThePickerGrowsThenScrollsToTheFocus) {
     EXPECT_EQ(user.tabOrder(), "back");
 }
 
+TEST_F(Popover, LeavingThePickerGivesTheFocusBackToWhatOpenedIt) {
+    user.click("output");
+    user.key(Qt::Key_Space);
+    EXPECT_EQ(user.focus(), "output") << "back";
+    user.key(Qt::Key_Space);
+    user.key(Qt::Key_Down);
+    user.key(Qt::Key_Space);
+    EXPECT_EQ(user.focus(), "output") << "a choice";
+    // A card that stands for the route while it changes keeps the focus through the change.
+    show(Samples::unavailable(RouteUnavailableReason::deviceDisappeared));
+    user.click("chooseAnotherOutput");
+    for (int row = 0; row < 3; ++row) {
+        user.key(Qt::Key_Down);
+    }
+    user.key(Qt::Key_Return);
+    EXPECT_EQ(user.focus(), "chooseAnotherOutput");
+    inputs.snapshot.route = RouteState::Switching{Samples::kitchen, Samples::speakers};
+    show(inputs);
+    inputs.snapshot.route = RouteState::Ready{Samples::speakers};
+    show(inputs);
+    EXPECT_EQ(user.focus(), "output");
+    EXPECT_EQ(log.take(), "selectRoute Kitchen, selectRoute Built-in Speakers");
+}
+
 TEST_F(Popover, AWrongAndThenARightCode) {
     show(Samples::unavailable(RouteUnavailableReason::airPlayPairingRequired));
     user.click("showCode");

@@ -20,7 +20,10 @@ struct ScriptedDiscovery final : ServiceDiscovery {
         announce = std::move(handler);
         return std::make_unique<Work>([this] { announce = nullptr; });
     }
-    std::unique_ptr<Activity> probe(const QString&, const QString& name, OutcomeHandler handler) override {
+    std::unique_ptr<Activity> probe(const QString&, const QString& name, std::uint16_t port,
+                                    OutcomeHandler handler) override {
+        // Where the engine dials, whatever the service announces.
+        EXPECT_EQ(port, 7000);
         probes[name] = std::move(handler);
         return std::make_unique<Work>([this, name] { probes.remove(name); });
     }
@@ -78,7 +81,7 @@ TEST_F(AirPlayBrowserTest, StoppingForgetsEverythingAndSilencesTheWarning) {
     EXPECT_FALSE(network.announce);
     EXPECT_EQ(listed(), QStringList());
     EXPECT_EQ(await(browser.resolve(cinema)).error(), AudioRouteError::AirPlayUnreachable{"Cinema"});
-    EXPECT_EQ(await(browser.resolveMembers(cinema)), QStringList());
+    EXPECT_EQ(await(browser.resolveMembers(cinema)), GroupMembers());
 }
 
 TEST(AirPlayBrowser, LogsARefusedReceiverInThePlatformsWords) {
@@ -98,6 +101,20 @@ TEST(AirPlayBrowser, LogsARefusedReceiverInThePlatformsWords) {
     EXPECT_THAT(log.lines(), testing::Contains("error: A wall refuses Cinema. Open the wall."));
 }
 
+TEST_F(AirPlayBrowserTest, AReceiverThatTakesAirPlayOnAnotherPortIsToldApart) {
+    network.announce({leader("Cinema", "a"), member("Left", "a")});
+    const LogCapture log;
+    auto host = browser.resolve(cinema);
+    network.probes["Cinema"]({.kind = Kind::otherPort, .announcedPort = 7001});
+    EXPECT_EQ(await(std::move(host)).error(), (AudioRouteError::AirPlayOtherPort{"Cinema", 7001}));
+    EXPECT_THAT(log.lines(),
+                testing::Contains("error: Cinema announces port 7001 and refuses port 7000, the one that is dialled"));
+
+    auto members = browser.resolveMembers(cinema);
+    network.probes["Left"]({.kind = Kind::otherPort, .announcedPort = 7001});
+    EXPECT_EQ(await(std::move(members)), GroupMembers({.unanswered = {"Left"}}));
+}
+
 TEST_F(AirPlayBrowserTest, MembersShareOneBudgetAndKeepTheirOrder) {
     network.announce({leader("Cinema", "a"), member("D", "a"), member("C", "a"), member("B", "a"), member("A", "a"),
                       member("E", "a")});
@@ -109,7 +126,8 @@ TEST_F(AirPlayBrowserTest, MembersShareOneBudgetAndKeepTheirOrder) {
     EXPECT_FALSE(hosts.isReady());
 
     clock.advance(1ms);
-    EXPECT_EQ(await(std::move(hosts)), QStringList({"10.0.0.2", "10.0.0.4"}));
+    EXPECT_EQ(await(std::move(hosts)),
+              GroupMembers({.names = {"B", "D"}, .hosts = {"10.0.0.2", "10.0.0.4"}, .unanswered = {"A", "C", "E"}}));
     EXPECT_TRUE(network.probes.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "block_cache.h"
 
+#include <algorithm>
+
 namespace castora_audio {
 
 base::Result<std::size_t> BlockCache::read_at(std::uint64_t offset, std::span<std::uint8_t> into,
@@ -31,7 +33,7 @@ BlockRange BlockCache::claim_urgent() {
     return waiting_ && !failure_ ? claim_from(position_, urgent_request) : BlockRange{};
 }
 
-BlockRange BlockCache::claim_ahead() {
+BlockRange BlockCache::claim_ahead(std::uint64_t most) {
     const std::scoped_lock lock(mutex_);
     // A reader that has run dry is the urgent request's business, which gives up in the end.
     if (run_ < steady_run || !blocks_.contains(position_)) {
@@ -39,7 +41,7 @@ BlockRange BlockCache::claim_ahead() {
     }
     for (std::uint64_t index = position_; index < position_ + read_ahead; ++index) {
         if (is_gap(index)) {
-            return claim_from(index, ahead_request);
+            return claim_from(index, std::clamp<std::uint64_t>(most, 1, ahead_request));
         }
     }
     return {};

@@ -41,8 +41,8 @@ public:
 
     /// What the reader is waiting for, unless that is already being fetched. Every claim must be released.
     BlockRange claim_urgent();
-    /// The next gap ahead of a reader that goes straight through the file.
-    BlockRange claim_ahead();
+    /// The next gap ahead of a reader that goes straight through the file, at most `most` blocks of it.
+    BlockRange claim_ahead(std::uint64_t most = ahead_request);
     /// With an error, a reader that waits for one of these blocks fails.
     void release(BlockRange claim, std::optional<base::Error> error = {});
 

@@ -9,6 +9,8 @@
 #include "castora_core/spclient.h"
 #include "content_range.h"
 
+#include <limits>
+
 namespace castora_audio {
 namespace {
 
@@ -24,6 +26,12 @@ constexpr base::Logger logger{"castora_audio::fetch"};
 constexpr auto stall_limit = 5s;
 constexpr auto first_pause = 1s;
 constexpr auto longest_pause = 16s;
+/// How long one request ahead may hold the link. On a slow link the commands and the dealer's pings share it with the
+/// audio, and whatever is asked for at once waits in the router's queue in front of them.
+constexpr auto longest_request = 1s;
+/// Longer than a session waits for its dealer to come back before it starts afresh, so that an outage of the network
+/// costs silence, never the track. A CDN that answers gets two tries.
+constexpr auto unreachable_limit = 2min;
 constexpr std::uint64_t block_size = BlockCache::block_size;
 
 template <class T>
@@ -68,13 +76,14 @@ private:
     Task<> read_ahead() {
         auto pause = first_pause;
         while (true) {
-            const BlockRange claim = cache_->claim_ahead();
+            const BlockRange claim = cache_->claim_ahead(blocks_per_request());
             if (claim.empty()) {
                 co_await ahead_work_.wait();
                 continue;
             }
             BlockRange missing = claim;
-            const auto fetched = co_await try_each_address(missing);
+            bool answered = false;
+            const auto fetched = co_await try_each_address(missing, answered);
             cache_->release(claim);
             if (fetched) {
                 pause = first_pause;
@@ -86,11 +95,15 @@ private:
     }
 
     Task<Result<>> fetch_insistently(BlockRange missing) {
-        if (co_await try_each_address(missing)) {
-            co_return {};
+        const base::Instant give_up_at = base::now() + unreachable_limit;
+        for (int tries = 1;; ++tries) {
+            bool answered = false;
+            auto fetched = co_await try_each_address(missing, answered);
+            if (fetched || (answered ? tries >= 2 : base::now() >= give_up_at)) {
+                co_return fetched;
+            }
+            co_await recover(first_pause);
         }
-        co_await recover(first_pause);
-        co_return co_await try_each_address(missing);
     }
 
     /// Pauses, and asks for fresh addresses: ours may have expired.
@@ -101,14 +114,14 @@ private:
         }
     }
 
-    /// Begins with the address that last worked.
-    Task<Result<>> try_each_address(BlockRange& missing) {
+    /// Begins with the address that last worked. `answered` is set when a CDN gave an answer, of whatever kind.
+    Task<Result<>> try_each_address(BlockRange& missing, bool& answered) {
         const auto urls = CO_TRY(addresses_.try_get_urls());
         const std::size_t first = preferred_;
         Result<> outcome;
         for (std::size_t turn = 0; turn < urls.size(); ++turn) {
             const std::size_t index = (first + turn) % urls.size();
-            outcome = co_await download(urls[index], missing);
+            outcome = co_await download(urls[index], missing, answered);
             if (outcome) {
                 preferred_ = index;
                 break;
@@ -119,12 +132,31 @@ private:
         co_return outcome;
     }
 
+    /// As many as the link brought in `longest_request` the last time; the cache makes that one at least.
+    std::uint64_t blocks_per_request() const {
+        const double blocks = bytes_per_second_ * std::chrono::duration<double>(longest_request).count() / block_size;
+        return static_cast<std::uint64_t>(std::min(blocks, static_cast<double>(BlockCache::ahead_request)));
+    }
+
+    /// Notes how fast the link brought a whole answer, from the request on.
+    Task<Result<>> download(std::string url, BlockRange& missing, bool& answered) {
+        const base::Instant asked = base::now();
+        const auto length = static_cast<double>((missing.end - missing.first) * block_size);
+        auto outcome = co_await download_from(std::move(url), missing, answered);
+        if (const double seconds = std::chrono::duration<double>(base::now() - asked).count(); outcome && seconds > 0) {
+            bytes_per_second_ = length / seconds;
+        }
+        co_return outcome;
+    }
+
     /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
-    Task<Result<>> download(std::string url, BlockRange& missing) {
+    /// `answered` is set once the CDN has answered, whatever it said.
+    Task<Result<>> download_from(std::string url, BlockRange& missing, bool& answered) {
         const std::uint64_t start = missing.first * block_size;
         const std::uint64_t length = missing.end * block_size - start;
         auto answer =
             CO_TRY(co_await unless_stalled(session_.spclient().stream_from_cdn(std::move(url), start, length)));
+        answered = true;
         std::uint64_t remaining = CO_TRY(accept(answer, start, length));
 
         base::Bytes received;
@@ -172,6 +204,8 @@ private:
     castora_core::Session session_;
     CdnUrl addresses_;
     std::size_t preferred_ = 0;
+    /// Until a request has been timed, the link is taken to be fast.
+    double bytes_per_second_ = std::numeric_limits<double>::max();
     base::Instant retry_at_;
     base::Signal urgent_work_;
     base::Signal ahead_work_;

@@ -148,6 +148,11 @@ Result<> RemoteControl::transfer(const TransferCommand& command) {
             ? *command.data
             : TRY(castora_protocol::parse_from_bytes<TransferState>(base::as_bytes(device_.offered_transfer())));
     auto handover = TRY(Handover::from(state, service_time(session_), base::random_integer<std::uint64_t>()));
+    // The service reckons that playback went on while this device could not reach it; the audio had stopped.
+    if (const auto place = std::exchange(resume_at_, std::nullopt);
+        place && handover.tracks.current() && playable_uri(*handover.tracks.current()) == place->track) {
+        handover.position_ms = place->position_ms;
+    }
     abandon();
     device_.activate().take_over(std::move(handover));
     return {};

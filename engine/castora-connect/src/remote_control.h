@@ -1,6 +1,7 @@
 #pragma once
 
 #include "castora_core/dealer/responder.h"
+#include "castora_playback/player_event.h"
 #include "device.h"
 
 namespace castora_connect {
@@ -13,6 +14,8 @@ public:
     void handle(castora_core::dealer::PendingRequest pending);
     /// Gives up a "play" whose context is still being looked up. It is answered with failure.
     void abandon() { starting_ = {}; }
+    /// For the next transfer: if it names that track, the track starts there.
+    void resume_at(std::optional<castora_playback::TrackPlace> place) { resume_at_ = std::move(place); }
 
 private:
     base::Result<> carry_out(const castora_core::dealer::Command& command);
@@ -24,6 +27,7 @@ private:
     Device& device_;
     /// How the latest "play" is to start. A pause that overtakes its lookup changes this.
     bool start_paused_ = false;
+    std::optional<castora_playback::TrackPlace> resume_at_;
     base::TaskHandle<> starting_;
 };
 

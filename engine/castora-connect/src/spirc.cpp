@@ -65,8 +65,9 @@ base::Result<> Spirc::disconnect(bool pause) const {
     return send({.kind = Disconnect, .flag = pause});
 }
 
-base::Result<> Spirc::transfer(std::optional<castora_core::TransferRequest> request) const {
-    return send({.kind = Transfer, .transfer = std::move(request)});
+base::Result<> Spirc::transfer(std::optional<castora_core::TransferRequest> request,
+                               std::optional<castora_playback::TrackPlace> resume_at) const {
+    return send({.kind = Transfer, .transfer = std::move(request), .resume_at = std::move(resume_at)});
 }
 
 base::Result<> Spirc::shutdown() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "castora_core/spclient.h"
+#include "castora_playback/player_event.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,7 @@ struct SpircCommand {
     bool flag = false;
     std::uint32_t position_ms = 0;
     std::optional<castora_core::TransferRequest> transfer;
+    std::optional<castora_playback::TrackPlace> resume_at;
 };
 
 } // namespace castora_connect

@@ -94,6 +94,7 @@ void SpircTask::handle(SpircCommand command) {
     Playback* playback = device_.playback();
     if (!playback) {
         if (command.kind == Transfer) {
+            remote_.resume_at(std::move(command.resume_at));
             transferring_ = base::spawn(request_transfer(std::move(command.transfer)));
         } else {
             logger.warn("SpircCommand::{} will be ignored while Not Active", name_of(command.kind));

@@ -81,7 +81,17 @@ Task<AudioKeyManager::Attempt> AudioKeyManager::request_once(SpotifyId track, Fi
     std::erase_if(pending_, [](const auto& entry) { return entry.second.closed(); });
 
     const auto sequence = sequence_++;
-    if (const auto sent = send_key_request(sequence, track, file); !sent) {
+    auto sent = send_key_request(sequence, track, file);
+    if (const Session waiting = session(); !sent && waiting.is_reconnecting()) {
+        // After a loss or a connection check: the request goes on the new connection, if that comes within the time
+        // that the answer would have had.
+        if (!co_await waiting.reconnected(base::now() + answer_limit)) {
+            logger.error("Audio key response timeout");
+            co_return fail(KeyFailure::timeout());
+        }
+        sent = send_key_request(sequence, track, file);
+    }
+    if (!sent) {
         co_return fail(KeyFailure::other(sent.error()));
     }
     auto [slot, reply] = base::make_channel<Result<Answer>>();

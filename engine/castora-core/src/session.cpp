@@ -65,6 +65,7 @@ void Session::shutdown() const {
     state_->locked([](SessionData& data) { data.invalid = true; });
     mercury().reset();
     state_->reconnect = {};
+    state_->link_changed.notify_all();
 }
 
 HttpClient& Session::http_client() const {

@@ -100,6 +100,7 @@ void Session::install_transport(std::shared_ptr<Transport> transport, Credential
     set_auth_data(reusable.auth_data);
     state_->reconnect_credentials = std::move(reusable);
     state_->link = DispatchTask::start(weak(), std::move(transport));
+    state_->link_changed.notify_all();
 }
 
 Result<> Session::send_packet(PacketType type, base::Bytes payload) const {
@@ -110,6 +111,17 @@ Result<> Session::send_packet(PacketType type, base::Bytes payload) const {
         return fail(Error::internal("channel closed"));
     }
     return {};
+}
+
+bool Session::is_reconnecting() const {
+    return !state_->link && state_->reconnect.running();
+}
+
+Task<bool> Session::reconnected(base::Instant deadline) const {
+    const Session self = *this;
+    co_await base::first_of(self.state_->link_changed.wait_until([&] { return !self.is_reconnecting(); }),
+                            base::sleep_until(deadline));
+    co_return self.state_->link.has_value();
 }
 
 void Session::refresh_transport() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/async/channel.h"
+#include "base/async/notifier.h"
 #include "base/async/runtime.h"
 #include "base/async/spawn.h"
 #include "castora_core/session.h"
@@ -50,6 +51,8 @@ struct SessionState {
     /// Absent before the first connection and during a reconnect.
     std::optional<Link> link;
     base::TaskHandle<> reconnect;
+    /// Told when a connection is installed and when the session is shut down.
+    base::Notifier link_changed;
 
     SessionState(SessionConfig session_config, std::optional<Cache> session_cache);
     ~SessionState();

@@ -26,9 +26,7 @@ std::string endpoint(const OAuthClientBuilder& settings, std::string_view path) 
     return fmt::format("https://{}{}", settings.service.accounts_host, path);
 }
 
-/// What the browser was shown lasts as long as the returned value.
-std::optional<platform::ForwardingPage> show_auth_url(const OAuthClientBuilder& settings, const std::string& state,
-                                                      std::string_view verifier) {
+std::string sign_in_page(const OAuthClientBuilder& settings, const std::string& state, std::string_view verifier) {
     std::vector<std::pair<std::string_view, std::string>> query{
         {"response_type", "code"},
         {"client_id", settings.client_id},
@@ -40,17 +38,21 @@ std::optional<platform::ForwardingPage> show_auth_url(const OAuthClientBuilder& 
     if (!settings.scopes.empty()) {
         query.emplace_back("scope", fmt::to_string(fmt::join(settings.scopes, " ")));
     }
-    const auto url = endpoint(settings, "/authorize?") + form_encoded(query);
-    std::optional<platform::ForwardingPage> shown;
-    if (settings.launch_browser) {
-        if (auto opened = platform::open_url(url)) {
-            shown.emplace(std::move(*opened));
-        } else {
-            logger.warn("Could not open the browser: {}", opened.error().message);
-        }
+    return endpoint(settings, "/authorize?") + form_encoded(query);
+}
+
+/// Every user can read the browser's command line, so it must be handed only an address that tells nothing.
+void open_browser(const OAuthClientBuilder& settings, const std::string& address) {
+    if (!settings.launch_browser) {
+        return;
     }
-    std::cout << "Browse to: " << url << '\n' << std::flush;
-    return shown;
+    if (const auto opened = platform::open_url(address); !opened) {
+        logger.warn("Could not open the browser: {}", opened.error().message);
+    }
+}
+
+void print_address(const std::string& address) {
+    std::cout << "Browse to: " << address << '\n' << std::flush;
 }
 
 /// Where the redirect arrives, unless the user has to paste it.
@@ -107,13 +109,18 @@ Task<OAuthResult<std::string>> OAuthClient::authorize(std::string verifier) cons
     const ExpectedRedirect expected{settings_.redirect_uri, base::to_base64_url(base::random_bytes<16>())};
     const auto address = co_await listening_address(settings_.redirect_uri);
     if (!address) {
-        const auto shown = show_auth_url(settings_, expected.state, verifier);
+        // With no listener to lead the browser on, the sign-in page is only printed.
+        print_address(sign_in_page(settings_, expected.state, verifier));
         co_return co_await get_authcode_stdin(expected);
     }
     // The port first: a browser that is signed in comes back at once, and must not hand the code to whoever has it.
     auto listener = CO_TRY(bind_listener(*address));
-    const auto shown = show_auth_url(settings_, expected.state, verifier);
-    co_return co_await get_authcode_listener(std::move(listener), expected, settings_.message);
+    Entrance entrance{"/" + base::to_base64_url(base::random_bytes<16>()),
+                      sign_in_page(settings_, expected.state, verifier)};
+    const auto entrance_address = with_path(settings_.redirect_uri, entrance.path);
+    open_browser(settings_, entrance_address);
+    print_address(entrance_address);
+    co_return co_await get_authcode_listener(std::move(listener), expected, std::move(entrance), settings_.message);
 }
 
 Task<base::Result<OAuthToken>> OAuthClient::exchange(std::string code, std::string verifier) const {

@@ -5,6 +5,7 @@
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
+#include <boost/url/url.hpp>
 
 namespace castora_oauth {
 namespace {
@@ -55,6 +56,14 @@ std::optional<castora_core::SocketAddress> get_socket_address(std::string_view r
         return std::nullopt;
     }
     return castora_core::SocketAddress{url->host_address(), url->port_number()};
+}
+
+std::string with_path(std::string_view uri, std::string_view path) {
+    urls::url url(*urls::parse_uri(uri));
+    url.set_path(path);
+    url.remove_query();
+    url.remove_fragment();
+    return std::string(url.buffer());
 }
 
 bool is_absolute_url(std::string_view text) {

@@ -17,6 +17,9 @@ struct ExpectedRedirect {
 /// Where to listen for that redirect URI, unless it is one that we cannot serve.
 std::optional<castora_core::SocketAddress> get_socket_address(std::string_view redirect_uri);
 
+/// The same scheme, host and port with another path, and with no query.
+std::string with_path(std::string_view uri, std::string_view path);
+
 bool is_absolute_url(std::string_view text);
 
 /// As a query or a request body.

@@ -5,8 +5,10 @@
 #include "base/async/select.h"
 #include "base/async/spawn.h"
 #include "base/log.h"
+#include "platform/local_peer.h"
 
 #include <sstream>
+#include <unistd.h>
 
 namespace castora_oauth {
 namespace {
@@ -25,6 +27,7 @@ constexpr auto pause_after_failed_accept = 100ms;
 
 struct Visit {
     ExpectedRedirect expected;
+    Entrance entrance;
     std::string message;
     base::Sender<OAuthResult<std::string>> outcome;
 };
@@ -43,9 +46,22 @@ Task<std::optional<std::string>> read_target(Stream& stream) {
     co_return line >> method >> target ? std::optional(target) : std::nullopt;
 }
 
-Task<base::Result<>> respond(Stream& stream, std::string_view status, std::string_view body) {
-    const auto response = fmt::format("HTTP/1.1 {}\r\ncontent-length: {}\r\n\r\n{}", status, body.size(), body);
+Task<base::Result<>> respond(Stream& stream, std::string_view status, std::string_view body,
+                             std::string_view location = {}) {
+    const auto moved = location.empty() ? std::string() : fmt::format("location: {}\r\n", location);
+    const auto response =
+        fmt::format("HTTP/1.1 {}\r\n{}content-length: {}\r\n\r\n{}", status, moved, body.size(), body);
     co_return co_await write_all(stream, base::as_bytes(response));
+}
+
+/// Another user could have read the entrance on the browser's command line, and could try to answer for the
+/// browser. The kernel knows whose socket is at the other end.
+bool from_our_user(Stream& stream) {
+    const auto owner = platform::local_peer_owner(stream.native_handle());
+    if (!owner) {
+        logger.debug("Cannot tell whose the connection is: {}", owner.error().message);
+    }
+    return owner && *owner == ::geteuid();
 }
 
 /// Closing over unread headers would reset the connection, and the browser could lose the page.
@@ -56,12 +72,17 @@ Task<> close_gracefully(Stream& stream) {
     }
 }
 
-Task<> answer(Stream stream, Visit visit) {
-    const auto target = co_await read_target(stream);
-    if (!target) {
+Task<> reply(Stream& stream, const Visit& visit, const std::string& target) {
+    if (!from_our_user(stream)) {
+        logger.debug("Refusing a request of another user");
+        co_await respond(stream, "403 Forbidden", "");
         co_return;
     }
-    auto code = visit.expected.get_code("http://localhost" + *target);
+    if (target == visit.entrance.path) {
+        co_await respond(stream, "302 Found", "", visit.entrance.sign_in_page);
+        co_return;
+    }
+    auto code = visit.expected.get_code("http://localhost" + target);
     if (!code && code.error().kind != Kind::CodeMissing) {
         logger.debug("Ignoring a request: {}", code.error());
         co_await respond(stream, "404 Not Found", "");
@@ -71,7 +92,13 @@ Task<> answer(Stream stream, Visit visit) {
         visit.outcome.send(
             base::fail(OAuthError{Kind::ResponseWriteFailed, "cannot answer the browser: " + shown.error().message}));
     }
-    co_await close_gracefully(stream);
+}
+
+Task<> answer(Stream stream, Visit visit) {
+    if (const auto target = co_await read_target(stream)) {
+        co_await reply(stream, visit, *target);
+        co_await close_gracefully(stream);
+    }
 }
 
 Task<> accept_visits(Listener& listener, Visit visit) {
@@ -99,11 +126,12 @@ OAuthResult<Listener> bind_listener(const boost::asio::ip::tcp::endpoint& addres
     }
 }
 
-Task<OAuthResult<std::string>> get_authcode_listener(Listener listener, ExpectedRedirect expected,
+Task<OAuthResult<std::string>> get_authcode_listener(Listener listener, ExpectedRedirect expected, Entrance entrance,
                                                      std::string message) {
     auto [sender, outcomes] = base::make_channel<OAuthResult<std::string>>();
     auto [outcome, never] = co_await base::first_of(
-        outcomes.recv(), accept_visits(listener, {std::move(expected), std::move(message), sender}));
+        outcomes.recv(),
+        accept_visits(listener, {std::move(expected), std::move(entrance), std::move(message), sender}));
     co_return std::move(**outcome);
 }
 

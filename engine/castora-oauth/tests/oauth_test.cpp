@@ -33,6 +33,10 @@ TEST(Redirect, IsListenedForOnlyOnAnExplicitHttpPort) {
     EXPECT_EQ(OAuthClientBuilder{.redirect_uri = "no uri"}.build().error().kind, Kind::RedirectUriInvalid);
 }
 
+TEST(Redirect, LendsItsOriginToAnotherPath) {
+    EXPECT_EQ(with_path("http://[::1]:5588/login?a=b#c", "/Xy-_z"), "http://[::1]:5588/Xy-_z");
+}
+
 TEST(Console, APastedRedirectIsCheckedLikeAnyOther) {
     base::Runtime runtime;
     const auto client = *OAuthClientBuilder{.redirect_uri = "https://a.test/login", .launch_browser = false}.build();

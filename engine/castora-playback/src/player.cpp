@@ -131,6 +131,13 @@ public:
         }
     }
 
+    std::optional<TrackPlace> place() const {
+        if (!track_ || !track_->stream) {
+            return std::nullopt;
+        }
+        return TrackPlace{track_->loaded.item.track_id, track_->stream->position_ms()};
+    }
+
     void cut(const std::function<void()>& discard) {
         output_.idle();
         discard();
@@ -321,6 +328,10 @@ void Player::stop() {
 
 void Player::cut(const std::function<void()>& discard) {
     impl_->cut(discard);
+}
+
+std::optional<TrackPlace> Player::place() const {
+    return impl_->place();
 }
 
 void Player::emit(const PlayerEvent& event) {

@@ -8,6 +8,10 @@ namespace {
 constexpr base::Logger logger{"corvane::airplay::stream"};
 constexpr std::int32_t frames_to_start = sample_rate / 10;
 constexpr std::chrono::seconds wait_after_refusal{1};
+// The leads leave room for a round trip on a local network; a slower link gets the rest on top. One as slow as a
+// second has more wrong with it than its delay.
+constexpr std::chrono::milliseconds local_round_trip{10};
+constexpr std::chrono::seconds longest_link_allowance{1};
 
 } // namespace
 
@@ -48,7 +52,10 @@ void Conductor::decide(Instant instant) {
             ++session_.stats.pauses;
         }
     } else if (!state.anchored() && !held && time && state.ahead(time) >= frames_to_start) {
-        const NetworkTime start = *time + state.lead.count();
+        // The command reaches the receivers only after the link's own delay, which must not eat into the lead.
+        const auto allowance =
+            std::clamp<Duration>(state.link_round_trip - local_round_trip, Duration{}, longest_link_allowance);
+        const NetworkTime start = *time + (state.lead + allowance).count();
         if (ask("SETRATEANCHORTIME", start_body(state.anchor_rtp_time, clock_.identity, start))) {
             timeline_.update([&](Timeline& timeline) { timeline.anchor_time = start; });
             ++session_.stats.anchors;

@@ -20,6 +20,9 @@ ControlLink::ControlLink(Channel channel, std::string_view local_address)
 
 Result<Response, RtspError> ControlLink::request(Request request) {
     const std::scoped_lock lock(mutex_);
+    if (torn_down_) {
+        return fail(RtspError::closed());
+    }
     return channel_.request(addressed(std::move(request)));
 }
 
@@ -32,7 +35,8 @@ std::optional<std::uint64_t> ControlLink::status_flags() {
 }
 
 void ControlLink::tear_down(Duration limit) {
-    if (const std::unique_lock lock(mutex_, limit); lock) {
+    const std::unique_lock lock(mutex_, limit);
+    if (!torn_down_.exchange(true) && lock) {
         channel_.set_limit(limit);
         std::ignore = channel_.request(addressed({"TEARDOWN"}));
     }

@@ -2,6 +2,7 @@
 
 #include "airplay/rtsp.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace corvane::airplay {
@@ -21,7 +22,7 @@ public:
     /// The "statusFlags" of GET /info.
     std::optional<std::uint64_t> status_flags();
 
-    /// Sends TEARDOWN, waiting at most `limit` for its turn and again for the reply.
+    /// Sends TEARDOWN, waiting at most `limit` for its turn and again for the reply. Every later request fails.
     void tear_down(Duration limit);
 
     /// Fails the request under way, and every later one.
@@ -33,6 +34,7 @@ private:
     const std::string session_url_;
     const Headers identity_;
     std::timed_mutex mutex_;
+    std::atomic<bool> torn_down_ = false;
     Channel channel_;
 };
 

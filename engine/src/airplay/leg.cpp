@@ -24,16 +24,22 @@ IoResult<DataLeg> Leg::connect_data() const {
     return DataLeg{host(), Cipher(opened_.audio_key), std::move(connection)};
 }
 
+void Leg::tear_down(Duration limit) {
+    retired_.set();
+    link().tear_down(limit);
+}
+
 void Leg::interrupt() {
+    retired_.set();
     link().interrupt();
     opened_.events->interrupt();
 }
 
 void Leg::keep_alive() {
     std::optional<std::uint64_t> logged_flags;
-    for (std::uint64_t count = 0; session_.stopping.sleep_for(session_.timing.keep_alive); ++count) {
+    for (std::uint64_t count = 0; retired_.sleep_for(session_.timing.keep_alive); ++count) {
         const auto reply = link().request({"POST", "/feedback"});
-        if (session_.stopping.is_set()) {
+        if (retired_.is_set()) {
             return;
         }
         if (!reply) {

@@ -2,6 +2,7 @@
 
 #include "airplay/leg_setup.h"
 #include "airplay/pump.h"
+#include "airplay/stop_flag.h"
 
 #include <functional>
 #include <thread>
@@ -27,6 +28,8 @@ public:
     /// Blocks while it opens the audio connection.
     IoResult<DataLeg> connect_data() const;
 
+    /// Keeps the receiver alive until it sends TEARDOWN, waiting at most `limit` for its turn and for the reply.
+    void tear_down(Duration limit);
     /// Ends the control and event connections, and with them whatever waits on either.
     void interrupt();
 
@@ -37,6 +40,9 @@ private:
     SessionContext& session_;
     OpenedLeg opened_;
     VolumeListener on_volume_;
+    /// Ends the keep-alive, which outlives the session's stop so that a receiver is never left unattended
+    /// while another is being torn down.
+    StopFlag retired_;
     std::jthread keep_alive_thread_;
     std::jthread event_thread_;
 };

@@ -26,13 +26,14 @@ RtpHeader rtp_header(Position position) {
     return header;
 }
 
-/// A record is a sealed packet behind its length, which counts itself.
-void append_record(DataLeg& leg, std::uint64_t nonce_counter, const RtpHeader& header, ByteView frame) {
+/// A record is a sealed packet behind its length, which counts itself. Returns that length.
+std::size_t append_record(DataLeg& leg, std::uint64_t nonce_counter, const RtpHeader& header, ByteView frame) {
     const auto start = std::ssize(leg.outbox);
     leg.outbox.resize(start + sizeof(std::uint16_t));
     seal_audio(leg.cipher, nonce_counter, header, frame, leg.outbox);
     const auto length = static_cast<std::uint16_t>(leg.outbox.size() - start);
     std::ranges::copy(base::be_bytes(length), leg.outbox.begin() + start);
+    return length;
 }
 
 } // namespace
@@ -121,6 +122,17 @@ void Pump::interrupt() {
     }
 }
 
+Position Pump::delivered() const {
+    auto packets = nonce_counter_;
+    for (const auto& leg : legs_) {
+        // Without an answer from the socket, what was written counts, as it always did.
+        if (const auto bytes = leg.connection.acknowledged(); bytes && record_bytes_ > 0) {
+            packets = std::min(packets, *bytes / record_bytes_);
+        }
+    }
+    return stream_start.after(packets);
+}
+
 void Pump::flush(std::uint64_t generation) {
     flush_generation_ = generation;
     while (fetch(Duration::zero()) && fetched_->generation < generation) {
@@ -157,7 +169,7 @@ Result<Pump::Turn, std::string> Pump::send(ByteView pcm, std::uint64_t chunks_ta
     }
     const auto header = rtp_header(timeline_.read().next);
     for (auto& leg : legs_) {
-        append_record(leg, nonce_counter_, header, *frame);
+        record_bytes_ = append_record(leg, nonce_counter_, header, *frame);
     }
     ++packets_in_outbox_;
     timeline_.update([&](Timeline& timeline) {
@@ -173,12 +185,15 @@ Result<void, std::string> Pump::write_outboxes() {
     if (std::exchange(packets_in_outbox_, 0) == 0) {
         return {};
     }
+    Duration slowest{};
     for (auto& leg : legs_) {
         if (const auto written = leg.connection.write_all(leg.outbox, now() + session_.timing.audio_write); !written) {
             return fail(fmt::format("{} stopped taking audio: {}", leg.name, written.error().message()));
         }
         leg.outbox.clear();
+        slowest = std::max(slowest, leg.connection.round_trip().value_or(Duration{}));
     }
+    timeline_.update([&](Timeline& timeline) { timeline.link_round_trip = slowest; });
     return {};
 }
 

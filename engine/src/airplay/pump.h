@@ -32,6 +32,10 @@ public:
     /// Ends a write that waits for a receiver. Safe from any thread.
     void interrupt();
 
+    /// The first packet that some receiver has not confirmed, and so cannot have played. Only once `run` has
+    /// returned.
+    Position delivered() const;
+
 private:
     Result<Turn, std::string> produce(const Timeline& state, std::optional<NetworkTime> time);
     Result<void, std::string> write_outboxes();
@@ -51,6 +55,8 @@ private:
     std::uint64_t nonce_counter_ = 0;
     std::optional<NetworkTime> reported_anchor_;
     std::size_t packets_in_outbox_ = 0;
+    /// The length of every record, as frames go out uncompressed.
+    std::size_t record_bytes_ = 0;
 };
 
 } // namespace corvane::airplay

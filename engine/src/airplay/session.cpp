@@ -1,14 +1,19 @@
 #include "airplay/session.h"
 
 #include "airplay/ptp_ports.h"
+#include "airplay/spawn.h"
 #include "airplay/uuid.h"
 #include "base/log.h"
+
+#include <future>
 
 namespace corvane::airplay {
 namespace {
 
 constexpr base::Logger logger{"corvane::airplay::session"};
 constexpr std::chrono::milliseconds clock_poll_interval{50};
+/// How long a receiver's teardown holds up the next one's. Those that answer do so within it, which keeps the order.
+constexpr std::chrono::milliseconds teardown_turn{250};
 
 /// Receivers that merely share a group with the leader are not part of its session.
 std::vector<std::string> members_to_join(const AirPlayTarget& target, const std::optional<std::string>& home_theater) {
@@ -169,8 +174,18 @@ Duration AirPlaySession::teardown() {
 void AirPlaySession::close() {
     context_.stop();
     PtpPorts::shared().detach();
+    // Members first, the leader last. One that no longer answers must not hold up the others' teardowns until
+    // their keep-alives are overdue, so each has a turn of its own, and all are waited for at the end.
+    std::vector<std::jthread> teardowns;
     for (auto leg = legs_.rbegin(); leg != legs_.rend(); ++leg) {
-        leg->link().tear_down(context_.timing.teardown);
+        std::promise<void> done;
+        const auto finished = done.get_future();
+        teardowns.push_back(spawn("airplay-bye", "teardown",
+                                  [&leg = *leg, limit = context_.timing.teardown, done = std::move(done)] mutable {
+                                      leg.tear_down(limit);
+                                      done.set_value();
+                                  }));
+        finished.wait_for(teardown_turn);
     }
 }
 

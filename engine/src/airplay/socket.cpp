@@ -3,9 +3,11 @@
 #include "base/handle.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 namespace corvane::airplay {
 namespace {
@@ -141,6 +143,7 @@ IoResult<> TcpStream::write_all(base::ByteView bytes, Instant deadline) {
     while (!bytes.empty()) {
         const auto sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent >= 0) {
+            written_ += static_cast<std::uint64_t>(sent);
             bytes = bytes.subspan(sent);
         } else if (would_block()) {
             TRY(wait_until_ready(socket_, POLLOUT, deadline));
@@ -165,6 +168,20 @@ IoResult<std::size_t> TcpStream::read_some(std::span<std::uint8_t> buffer, Insta
 
 void TcpStream::interrupt() {
     ::shutdown(socket_.get(), SHUT_RDWR);
+}
+
+IoResult<Duration> TcpStream::round_trip() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    TRY(checked(::getsockopt(socket_.get(), IPPROTO_TCP, TCP_INFO, &info, &size)));
+    return std::chrono::microseconds(info.tcpi_rtt + 2 * std::uint64_t{info.tcpi_rttvar});
+}
+
+IoResult<std::uint64_t> TcpStream::acknowledged() const {
+    // The bytes that the socket still holds for the peer: unsent, or sent and not yet acknowledged.
+    int held = 0;
+    TRY(checked(::ioctl(socket_.get(), SIOCOUTQ, &held)));
+    return written_ - std::min(written_, static_cast<std::uint64_t>(std::max(held, 0)));
 }
 
 IoResult<UdpSocket> UdpSocket::bind(std::uint16_t port) {

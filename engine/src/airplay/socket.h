@@ -39,9 +39,16 @@ public:
     IoResult<std::size_t> read_some(std::span<std::uint8_t> buffer, Instant deadline);
     /// Ends the connection, and with it any call that waits. Safe from any thread.
     void interrupt();
+    /// How much of what was written the peer has confirmed, even after the connection has ended. Not while
+    /// another thread writes.
+    IoResult<std::uint64_t> acknowledged() const;
+    /// What the kernel expects an acknowledgement to take at most: its smoothed round trip and twice the
+    /// variation. Safe from any thread.
+    IoResult<Duration> round_trip() const;
 
 private:
     base::Descriptor socket_;
+    std::uint64_t written_ = 0;
 };
 
 /// A UDP socket on every IPv4 interface, which shares its port with no other.

@@ -62,7 +62,14 @@ Duration Stream::kept_for_resume() {
     if (!session_.controls->paused) {
         return {};
     }
-    return unheard(unsent_chunks_, timeline_.read().ahead(clock_.now()));
+    const auto state = timeline_.read();
+    // Audio that a receiver never confirmed was not played there, however far the clock has run: a link that
+    // went dead swallows what is written into it.
+    auto heard = state.heard(clock_.now());
+    if (const auto delivered = pump_.delivered().rtp_time; frames_between(delivered, heard) > 0) {
+        heard = delivered;
+    }
+    return unheard(unsent_chunks_, frames_between(heard, state.next.rtp_time));
 }
 
 void Stream::stop() {

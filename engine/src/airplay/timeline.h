@@ -45,6 +45,8 @@ struct Timeline {
     std::optional<NetworkTime> anchor_time;
     /// How far in the future the next anchor is set.
     Duration lead = start_lead;
+    /// What the slowest receiver's link takes there and back, which its delay would otherwise take out of the lead.
+    Duration link_round_trip{};
     Position next = stream_start;
     /// Chunks that have left the queue, sent or dropped.
     std::uint64_t taken = 0;

@@ -68,8 +68,8 @@ base::Task<base::Result<RunOutcome, std::string>> run(const SessionOptions& opti
     logger.info("connect receiver started as '{}'", options.device_name);
     on_device_started();
 
-    LiveSession live(options, links, session, std::move(**device), std::move(player_events));
-    co_return co_await live.supervise(request.resume_playback);
+    LiveSession live(options, links, session, std::move(**device), player, std::move(player_events));
+    co_return co_await live.supervise(request.resume);
 }
 
 } // namespace corvane::spotify

@@ -7,8 +7,8 @@ namespace corvane::spotify {
 struct RunRequest {
     /// Whether the browser may be opened when there are no credentials.
     bool sign_in_requested = false;
-    /// Whether to ask Spotify for the playback that the last session lost.
-    bool resume_playback = false;
+    /// The playback that a lost session held, to be asked back from Spotify.
+    std::optional<HeldPlayback> resume;
 };
 
 /// One session's life: credentials, player and Connect device, then supervision until it ends. A failure to start is

@@ -3,6 +3,7 @@
 #include "base/async/select.h"
 #include "base/log.h"
 #include "castora_core/dealer/manager.h"
+#include "castora_playback/player.h"
 #include "ipc/event.h"
 #include "spotify/auth.h"
 
@@ -36,19 +37,24 @@ base::Task<> retire(castora_core::Session session) {
 }
 
 LiveSession::LiveSession(const SessionOptions& options, SessionLinks& links, castora_core::Session session,
-                         Spirc::Started device, base::Receiver<castora_playback::PlayerEvent> player_events)
+                         Spirc::Started device, std::shared_ptr<castora_playback::Player> player,
+                         base::Receiver<castora_playback::PlayerEvent> player_events)
     : options_(options),
       links_(links),
       session_(std::move(session)),
       spirc_(std::move(device.spirc)),
       device_loop_(base::spawn(std::move(device.task))),
+      player_(std::move(player)),
       player_events_(std::move(player_events)) {}
 
-base::Task<RunOutcome> LiveSession::supervise(bool resume_playback) {
-    if (resume_playback) {
-        logger.info("rebuilt after a drop while playing; requesting the playback back");
-        transfer_requested_ = spirc_.transfer().has_value();
-        if (!transfer_requested_) {
+base::Task<RunOutcome> LiveSession::supervise(std::optional<HeldPlayback> resume) {
+    if (resume) {
+        logger.info("rebuilt after a drop while {}; requesting the playback back",
+                    resume->playing ? "playing" : "paused");
+        // A paused playback comes back paused, and the next Play from any client resumes it.
+        const bool requested = spirc_.transfer({}, resume->place).has_value();
+        transfer_requested_ = requested && resume->playing;
+        if (!requested) {
             logger.warn("could not request the playback back");
         }
     }
@@ -93,7 +99,10 @@ base::Task<RunOutcome> LiveSession::watch() {
 
 RunOutcome LiveSession::lost() {
     links_.events.send(Event::of("spotify.disconnected"));
-    return {RunOutcome::Lost, playing_};
+    if (held_ == Held::Nothing) {
+        return {RunOutcome::Lost};
+    }
+    return {RunOutcome::Lost, HeldPlayback{held_ == Held::Playing, player_->place()}};
 }
 
 bool LiveSession::check_health() {
@@ -128,12 +137,15 @@ void LiveSession::check_connection() {
 
 void LiveSession::on_player_event(const castora_playback::PlayerEvent& player_event) {
     if (std::holds_alternative<event::Playing>(player_event)) {
-        playing_ = true;
-    } else if (std::holds_alternative<event::Paused>(player_event) ||
-               std::holds_alternative<event::Stopped>(player_event)) {
-        playing_ = false;
+        held_ = Held::Playing;
+    } else if (std::holds_alternative<event::Paused>(player_event)) {
+        held_ = Held::Paused;
+    } else if (std::holds_alternative<event::Stopped>(player_event)) {
+        held_ = Held::Nothing;
     } else if (std::holds_alternative<event::SessionDisconnected>(player_event)) {
         active_ = false;
+        // The playback has gone elsewhere.
+        held_ = Held::Nothing;
     } else if (std::holds_alternative<event::SessionConnected>(player_event)) {
         active_ = true;
         if (std::exchange(transfer_requested_, false)) {

@@ -8,6 +8,13 @@
 
 namespace corvane::spotify {
 
+/// The user's playback that a lost session held, for the next one to ask back.
+struct HeldPlayback {
+    bool playing = false;
+    /// Where its audio stopped, if a track had been loaded.
+    std::optional<castora_playback::TrackPlace> place = {};
+};
+
 struct RunOutcome {
     enum class Kind {
         /// To be rebuilt.
@@ -18,7 +25,7 @@ struct RunOutcome {
     using enum Kind;
 
     Kind kind;
-    bool was_playing = false;
+    std::optional<HeldPlayback> held = {};
 };
 
 /// Closes the session's dealer and shuts the session down. After half a second it leaves the dealer to close by itself.
@@ -28,10 +35,11 @@ base::Task<> retire(castora_core::Session session);
 class LiveSession {
 public:
     LiveSession(const SessionOptions& options, SessionLinks& links, castora_core::Session session,
-                castora_connect::Spirc::Started device, base::Receiver<castora_playback::PlayerEvent> player_events);
+                castora_connect::Spirc::Started device, std::shared_ptr<castora_playback::Player> player,
+                base::Receiver<castora_playback::PlayerEvent> player_events);
 
     /// Returns when the session is over and retired.
-    base::Task<RunOutcome> supervise(bool resume_playback);
+    base::Task<RunOutcome> supervise(std::optional<HeldPlayback> resume);
 
 private:
     base::Task<RunOutcome> watch();
@@ -49,12 +57,14 @@ private:
     castora_core::Session session_;
     castora_connect::Spirc spirc_;
     base::TaskHandle<> device_loop_;
+    std::shared_ptr<castora_playback::Player> player_;
     base::Receiver<castora_playback::PlayerEvent> player_events_;
     Translator translator_;
     Registration registration_{base::now()};
     bool active_ = false;
+    /// Set when playback is to start once it has been transferred here.
     bool transfer_requested_ = false;
-    bool playing_ = false;
+    enum class Held { Nothing, Paused, Playing } held_ = Held::Nothing;
     bool signed_out_ = false;
 };
 

@@ -52,15 +52,17 @@ base::Task<> SessionTask::supervise(SessionOptions options, SessionLinks links) 
     RunRequest next;
     while (true) {
         const base::Instant started = base::now();
-        const auto outcome = co_await run(options, links, std::exchange(next, {}), [this] { device_started_ = true; });
+        const auto outcome = co_await run(options, links, next, [this] { device_started_ = true; });
         device_started_ = false;
+        // A rebuild that fails before it reaches Spotify leaves the playback to the next attempt.
+        next = {.resume = outcome ? std::nullopt : std::move(next.resume)};
         const base::Duration lifetime = base::now() - started;
 
         if (!outcome && outcome.error() == session_error::credentials_missing) {
             if (!co_await wait_for_sign_in(links)) {
                 co_return;
             }
-            next.sign_in_requested = true;
+            next = {.sign_in_requested = true};
             continue;
         }
         if (!outcome) {
@@ -74,8 +76,8 @@ base::Task<> SessionTask::supervise(SessionOptions options, SessionLinks links) 
             co_return;
         } else {
             logger.warn("spotify session lost after {} (playing: {}); rebuilding it", base::format_duration(lifetime),
-                        outcome->was_playing);
-            next.resume_playback = outcome->was_playing;
+                        outcome->held && outcome->held->playing);
+            next.resume = outcome->held;
             if (lifetime >= long_lived) {
                 attempt = 0;
             }

@@ -26,7 +26,7 @@ class Control:
         self._pairing = Pairing(receiver.identity, receiver.code)
         self._session = None
         self._cseq = 0
-        self._keep_alive = None
+        self._keep_alive, self._outages = None, 0
         self._replied = time.monotonic()
 
     def serve(self):
@@ -40,7 +40,7 @@ class Control:
 
     def _end_keep_alive(self):
         keep_alive, self._keep_alive = self._keep_alive, None
-        if keep_alive:
+        if keep_alive and self._outages == self._receiver.outages:
             keep_alive.end(time.monotonic(), self._replied)
 
     def _exchange(self, request):
@@ -55,7 +55,7 @@ class Control:
         self._receiver.steps.append(step)
         if step == "TEARDOWN":
             self._end_keep_alive()
-        if self._keep_alive:
+        if self._keep_alive and self._outages == self._receiver.outages:
             self._keep_alive.request(step, time.monotonic(), self._replied)
         if status := self._receiver.refuse.get(step):
             reply = Reply(status)
@@ -69,7 +69,8 @@ class Control:
         if self._keep_alive:
             self._keep_alive.replied(step, self._replied)
         elif step == "RECORD" and reply.status == 200 and self._receiver.keep_alive:
-            self._keep_alive = KeepAlive(self._replied, self._receiver.polled)
+            self._keep_alive = KeepAlive(self._replied, self._receiver.polled, self._receiver.wire)
+            self._outages = self._receiver.outages
 
         if self._pairing.secret and not self._connection.encrypted:
             self._connection.secure(*(derive(self._pairing.secret, "Control-Salt", f"Control-{side}-Encryption-Key")

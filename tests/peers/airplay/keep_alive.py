@@ -13,11 +13,12 @@ READ_EVERY = 5
 class KeepAlive:
     """Follows one connection from the reply to RECORD, after which the sender starts to keep it alive.
 
-    Times are on the monotonic clock. Unless `polled`, GET /info comes from the keep-alive alone.
+    Times are on the monotonic clock. Unless `polled`, GET /info comes from the keep-alive alone. On a `wire`, a
+    period is not timed when the link was cut during it, and its round trip adds to what may be late.
     """
 
-    def __init__(self, recorded, polled):
-        self._polled = polled
+    def __init__(self, recorded, polled, wire=None):
+        self._polled, self._wire = polled, wire
         # The reply after which the sender waits a period. Its time is noted before it is sent.
         self._waits_since = recorded
         self._feedbacks = 0
@@ -48,8 +49,11 @@ class KeepAlive:
         self._require_reads(finished=False)
 
     def _require_in_time(self, at, last_reply):
+        if self._wire and not self._wire.clear_since(self._waits_since):
+            return
         late = at - max(self._waits_since + PERIOD, last_reply)
-        require(late <= LATENESS, f"keep-alive {self._feedbacks + 1} is {late:.3f} s overdue")
+        allowed = LATENESS + (self._wire.longest_round_trip if self._wire else 0)
+        require(late <= allowed, f"keep-alive {self._feedbacks + 1} is {late:.3f} s overdue")
 
     def _require_reads(self, finished):
         """Once the next feedback has come, the read that was due must have come too."""

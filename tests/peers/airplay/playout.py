@@ -33,10 +33,15 @@ class Run:
 
 
 class Playout:
-    """`runs` has one entry for each anchor, `flushes` the position up to which each flush dropped audio."""
+    """`runs` has one entry for each anchor, `flushes` the position up to which each flush dropped audio.
 
-    def __init__(self, first_sequence, first_time):
+    On a link whose round trips take up to `round_trip` seconds, a sender may add about that much to its lead, so that
+    the link's delay does not eat into it.
+    """
+
+    def __init__(self, first_sequence, first_time, round_trip=0.0):
         self._first_sequence, self._first_time = first_sequence, first_time
+        self._round_trip = round_trip
         self._lock = threading.Lock()
         self._frames = []
         self._lead = START_LEAD
@@ -50,6 +55,17 @@ class Playout:
     @property
     def received_frames(self):
         return len(self._frames) * PACKET_FRAMES
+
+    @property
+    def reached(self):
+        """Where the latest run has got to: a position in the stream."""
+        with self._lock:
+            return self._reached(self.runs[-1]) if self.runs else 0
+
+    def buffered(self):
+        """Frames received ahead of what the latest run plays now; negative once it has run dry."""
+        with self._lock:
+            return self.received_frames - self.runs[-1].position(time.time()) if self.runs else 0
 
     @property
     def heard_frames(self):
@@ -90,7 +106,9 @@ class Playout:
         now, start = time.time(), self._position(rtp_time)
         require(not self.playing, "anchored again while playing")
         # The sender reads the time, adds the lead and sends. A busy machine eats into the lead, but not half of it.
-        require(self._lead / 2 < due - now <= self._lead + ROUNDING,
+        # Where the link is slow, the sender adds its round trip, which it can only estimate.
+        longest = self._lead + (self._lead / 2 + self._round_trip if self._round_trip else 0) + ROUNDING
+        require(self._lead / 2 < due - now <= longest,
                 f"anchored {due - now:.3f} s from now, which a lead of {self._lead} s does not allow")
         require(start >= max(self.flushes, default=0), "anchored on audio that was flushed")
         with self._lock:

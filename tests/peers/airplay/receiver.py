@@ -17,7 +17,8 @@ class Receiver(contextlib.AbstractContextManager):
     "POST /feedback" or "RECORD"), `sessions`, and `violations`, which must stay empty.
 
     It holds a sender that records to the keep-alive's period and reads of `status_flags`, unless `keep_alive`
-    is cleared; a sender that also reads GET /info for itself is `polled`.
+    is cleared or it is `unplug`ged; a sender that also reads GET /info for itself is `polled`. On a `wire`
+    (`harness.wire.Wire`), what the link holds up or drops is not held against the sender.
 
     To misbehave: `refuse[step] = status`; `tamper[step] = function`, which changes or replaces the
     `Reply`; clear `answering` or `taking_audio` to stall; `close()` to die.
@@ -31,6 +32,7 @@ class Receiver(contextlib.AbstractContextManager):
         self.steps, self.sessions, self.violations = [], [], []
         self.refuse, self.tamper = {}, {}
         self.keep_alive, self.polled = True, False
+        self.wire, self.outages = None, 0
         self.status_flags = 0x204 if code else 0x4
         self.answering, self.taking_audio = threading.Event(), threading.Event()
         self.answering.set()
@@ -85,6 +87,10 @@ class Receiver(contextlib.AbstractContextManager):
             self._sockets.append(sock)
             self._threads.append(threading.Thread(target=run, daemon=True))
             self._threads[-1].start()
+
+    def unplug(self):
+        """Its link is about to go down: no sender can keep the connections it has then alive."""
+        self.outages += 1
 
     def hang_up(self):
         """Drops every connection and goes on listening."""

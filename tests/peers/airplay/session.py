@@ -87,7 +87,8 @@ class Session:
     def record(self, request):
         start = re.fullmatch(r"seq=(\d+);rtptime=(\d+)", request.headers.get("RTP-Info", ""))
         require(self._audio_key and start and request.headers.get("Range") == "npt=0-", "RECORD out of order")
-        self.playout = Playout(int(start[1]), int(start[2]))
+        wire = self._receiver.wire
+        self.playout = Playout(int(start[1]), int(start[2]), wire.longest_round_trip if wire else 0.0)
         self._recording.set()
         return Reply()
 

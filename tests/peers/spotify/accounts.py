@@ -39,15 +39,35 @@ class Accounts:
         self.server.route("POST", "/api/token", self._exchange)
         service.settings["accounts_host"] = self.server.address
 
-        # xdg-open runs $BROWSER, which leaves the state it was started in and the last page it was shown.
+        # xdg-open runs $BROWSER, which leaves the state it was started in, the address it was given and the last
+        # page it was shown.
         self.browser_status, self.browser_page = folder / "browser-status", folder / "browser-page"
-        browser = folder / "browser"
-        command = [sys.executable, "-I", pathlib.Path(__file__).with_name("browser.py"), service.authority.file,
-                   self.browser_page]
-        browser.write_text(f"#!/bin/sh\ncat /proc/self/status > {shlex.quote(str(self.browser_status))}\n"
-                           f'exec {shlex.join(map(str, command))} "$1"\n')
-        browser.chmod(0o755)
-        service.env["BROWSER"] = str(browser)
+        self.browser_address = folder / "browser-address"
+        self.browser = folder / "browser"
+        self._folder = folder
+        self._write_browser(self.browser, pathlib.Path(__file__).with_name("browser.py"))
+        service.env["BROWSER"] = str(self.browser)
+
+    def confine_browser(self, runtime):
+        """From now on the browser sees neither `runtime` nor /tmp, as a browser in a confined package does: they are
+        empty, and only its own folder is still in sight."""
+        program = self._folder / "browser.py"
+        program.write_bytes(pathlib.Path(__file__).with_name("browser.py").read_bytes())
+        inner = self._folder / "unconfined-browser"
+        self._write_browser(inner, program)
+        # In a mount namespace of the browser's own; its folder comes back through a descriptor opened before /tmp
+        # was covered.
+        confined = 'exec 3< "$1" && mount -t tmpfs tmpfs "$2" && mount -t tmpfs tmpfs /tmp && mkdir -p "$1" && ' \
+                   'mount --no-canonicalize --bind /proc/self/fd/3 "$1" && exec 3<&- && exec "$3" "$4"'
+        arguments = shlex.join(map(str, [self._folder, runtime, inner]))
+        self.browser.write_text(f'#!/bin/sh\nexec unshare --mount sh -c {shlex.quote(confined)} sh {arguments} "$1"\n')
+
+    def _write_browser(self, path, program):
+        command = [sys.executable, "-I", program, self._service.authority.file, self.browser_page]
+        path.write_text(f"#!/bin/sh\ncat /proc/self/status > {shlex.quote(str(self.browser_status))}\n"
+                        f'printf "%s" "$1" > {shlex.quote(str(self.browser_address))}\n'
+                        f'exec {shlex.join(map(str, command))} "$1"\n')
+        path.chmod(0o755)
 
     def store_credentials(self, cache):
         """Fills a cache folder as an earlier sign-in would have."""

@@ -1,10 +1,11 @@
 import base64
 import hashlib
 import queue
-import select
+import selectors
 import socket
 import ssl
 import struct
+import threading
 
 from .https import Response
 from .violations import expect
@@ -28,6 +29,7 @@ class WebSocket:
     def __init__(self):
         self._outgoing = queue.SimpleQueue()
         self._woken, self._wake = socket.socketpair()
+        self._lock = threading.Lock()
 
     def send(self, opcode, payload=b""):
         size = len(payload)
@@ -40,26 +42,38 @@ class WebSocket:
         self._queue(None)
 
     def frames(self, connection):
-        """Yields the client's frames as (opcode, payload) until the connection ends."""
+        """Yields the client's frames as (opcode, payload) until the connection ends, then lets go of what it holds
+        beside the connection: later frames to send are dropped."""
         received = bytearray()
-        while True:
-            buffered = isinstance(connection, ssl.SSLSocket) and connection.pending()
-            ready = [connection] if buffered else select.select([connection, self._woken], [], [])[0]
-            if self._woken in ready:
-                self._woken.recv(1)
-                if (frame := self._outgoing.get()) is None:
-                    return
-                connection.sendall(frame)
-            if connection in ready and (data := self._receive(connection)) is not None:
-                if not data:
-                    return
-                received += data
-                while frame := self._take_frame(received):
-                    yield frame
+        # Unlike select(), a selector takes descriptors of any number, and a long test run opens many.
+        with selectors.DefaultSelector() as selector:
+            selector.register(connection, selectors.EVENT_READ)
+            selector.register(self._woken, selectors.EVENT_READ)
+            try:
+                while True:
+                    buffered = isinstance(connection, ssl.SSLSocket) and connection.pending()
+                    ready = {connection} if buffered else {key.fileobj for key, _ in selector.select()}
+                    if self._woken in ready:
+                        self._woken.recv(1)
+                        if (frame := self._outgoing.get()) is None:
+                            return
+                        connection.sendall(frame)
+                    if connection in ready and (data := self._receive(connection)) is not None:
+                        if not data:
+                            return
+                        received += data
+                        while frame := self._take_frame(received):
+                            yield frame
+            finally:
+                with self._lock:
+                    self._woken.close()
+                    self._wake.close()
 
     def _queue(self, frame):
-        self._outgoing.put(frame)
-        self._wake.send(b"!")
+        with self._lock:
+            if self._wake.fileno() != -1:
+                self._outgoing.put(frame)
+                self._wake.send(b"!")
 
     @staticmethod
     def _receive(connection):

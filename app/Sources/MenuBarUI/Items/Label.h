@@ -2,7 +2,10 @@
 
 #include "MenuBarUI/Items/PaintedItem.h"
 
+#include <QGlyphRun>
 #include <QTextLayout>
+
+#include <utility>
 
 namespace larkmoor {
 
@@ -38,6 +41,10 @@ protected:
 private:
     void layOut();
     void breakLines(const QString& text, double width);
+    void placeLines(double indent, double baseline, double pitch);
+    /// The highest and lowest ink of the lines as they are placed, in layout units from the top of the box: the first
+    /// is at most 0, the second at least 0.
+    std::pair<double, double> inkReach() const;
     QList<QTextLayout::FormatRange> formats(const QString& text) const;
     double digitMargin(const QString& text, int index) const;
 
@@ -57,6 +64,8 @@ private:
     QColor runColor_;
     int runWeight_ = QFont::Normal;
     QTextLayout layout_;
+    /// The glyphs with their colours, only while some marks had to be moved apart.
+    QList<std::pair<QGlyphRun, QColor>> stackedRuns_;
 };
 
 } // namespace larkmoor

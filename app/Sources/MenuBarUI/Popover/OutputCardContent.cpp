@@ -14,6 +14,7 @@ OutputCardContent outputCard(const PopoverInputs& inputs) {
         .card = "output",
         .title = option ? option->name : "No output selected",
         .detail = option ? option->subtitle : "Choose where Larkmoor plays",
+        .note = option ? OutputSection::absence(option->route, inputs.snapshot.absentMembers) : QString(),
         .glyph = option ? option->glyph() : "speaker",
         .label = "Output: " + (option ? option->name : "none selected") + ". Choose an output.",
         .showsVolume = inputs.snapshot.route.isUsable(),
@@ -73,7 +74,12 @@ OutputCardContent cardFor(const PopoverInputs& inputs, const Directions& directi
         if (lost->reason == RouteUnavailableReason::airPlayPairingRequired) {
             return pairingCard(snapshot, directions);
         }
-        return warningCard(snapshot, OutputSection::message(lost->route, lost->reason, snapshot.recovery, directions),
+        // Members are blamed only while their leader can be seen.
+        const auto* receiver = lost->route.as<AirPlayReceiver>();
+        const bool isLeaderListed = receiver && std::ranges::count(inputs.receivers, *receiver) > 0;
+        const AbsentMembers group = isLeaderListed ? snapshot.absentMembers : AbsentMembers();
+        return warningCard(snapshot,
+                           OutputSection::message(lost->route, lost->reason, snapshot.recovery, directions, group),
                            lost->reason == RouteUnavailableReason::localNetworkDenied);
     }
     return outputCard(inputs);

@@ -13,6 +13,7 @@ struct OutputCardContent {
     Q_PROPERTY(QString card MEMBER card)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(QString note MEMBER note)
     Q_PROPERTY(QString glyph MEMBER glyph)
     Q_PROPERTY(QString label MEMBER label)
     Q_PROPERTY(bool showsVolume MEMBER showsVolume)
@@ -32,6 +33,8 @@ public:
     QString card;
     QString title;
     QString detail;
+    /// What the output card adds under the output, such as the members of its group that do not play.
+    QString note;
     QString glyph = "speaker";
     /// For assistive tools.
     QString label;

@@ -29,6 +29,9 @@ std::optional<Explanation> explain(RouteUnavailableReason reason, const Directio
         return Explanation{
             " is fine — its Home lets only the people who share it play to its speakers.",
             "In the Home app, choose Home Settings ▸ Speakers & TV ▸ Anyone On the Same Network, then try again."};
+    case airPlayOtherPort:
+        return Explanation{" cannot be used — it does not take AirPlay on port 7000, the only port Larkmoor plays to.",
+                           "If it can be set to use port 7000, do that, then try again."};
     case noSelection: break;
     }
     return std::nullopt;
@@ -58,14 +61,42 @@ std::optional<QString> progress(const std::optional<RouteRecovery>& recovery, co
                                 : QString("Larkmoor tried %1 times and has stopped.").arg(recovery->maxAttempts);
 }
 
+QString listed(const QStringList& names) {
+    return names.size() < 2 ? names.join("") : names.first(names.size() - 1).join(", ") + " and " + names.last();
+}
+
 QString message(const OutputRoute& route, RouteUnavailableReason reason, const std::optional<RouteRecovery>& recovery,
-                const Directions& directions) {
+                const Directions& directions, const AbsentMembers& group) {
     const auto explanation = explain(reason, directions);
     if (!explanation) {
         return "No output is selected, so there is nowhere to play. Choose one to start.";
     }
-    return sentences({route.displayName() + explanation->tail, progress(recovery, route), explanation->advice,
-                      pausedSentence(directions)});
+    const QStringList& missing = group.missing;
+    QString subject = route.displayName();
+    if (reason == RouteUnavailableReason::airPlayUnreachable && !missing.isEmpty()) {
+        subject = QString("%1, which %2 with %3,")
+                      .arg(listed(missing), missing.size() == 1 ? "plays" : "play", route.displayName());
+    } else if (reason == RouteUnavailableReason::airPlayUnreachable && !group.members.isEmpty()) {
+        subject += " or a receiver that plays with it";
+    }
+    return sentences(
+        {subject + explanation->tail, progress(recovery, route), explanation->advice, pausedSentence(directions)});
+}
+
+QString absence(const OutputRoute& route, const AbsentMembers& absent) {
+    std::optional<QString> missing;
+    if (!absent.missing.isEmpty()) {
+        missing = absent.missing.size() == 1
+                      ? QString("%1 is missing; it plays again once it is back.").arg(absent.missing.first())
+                      : QString("%1 are missing; they play again once they are back.").arg(listed(absent.missing));
+    }
+    std::optional<QString> leftOut;
+    if (!absent.leftOut.isEmpty()) {
+        leftOut = QString("%1 %2 left out: Larkmoor plays to %3 and at most %4 of its receivers.")
+                      .arg(listed(absent.leftOut), absent.leftOut.size() == 1 ? "is" : "are", route.displayName())
+                      .arg(AirPlayReceiver::memberLimit);
+    }
+    return missing || leftOut ? sentences({missing, leftOut}) : QString();
 }
 
 QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery,

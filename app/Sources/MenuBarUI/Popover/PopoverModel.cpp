@@ -106,9 +106,9 @@ void PopoverModel::cancelDrag() {
     }
 }
 
-void PopoverModel::stepPosition(int direction) const {
+void PopoverModel::stepPosition(int steps) const {
     if (nowPlaying()["controlsEnabled"].toBool()) {
-        actions_.seek(std::clamp<Duration>(shownPosition() + direction * 5s, 0s, trackDuration()));
+        actions_.seek(std::clamp<Duration>(shownPosition() + steps * 5s, 0s, trackDuration()));
     }
 }
 
@@ -116,8 +116,8 @@ void PopoverModel::setVolume(float fraction) const {
     actions_.setVolume(VolumeCurve::clamped(fraction));
 }
 
-void PopoverModel::stepVolume(int direction) const {
-    setVolume(VolumeCurve::clamped(inputs_.snapshot.volume) + direction * 0.05F);
+void PopoverModel::stepVolume(int steps) const {
+    setVolume(VolumeCurve::clamped(inputs_.snapshot.volume) + steps * 0.05F);
 }
 
 void PopoverModel::openPicker() {

@@ -63,9 +63,9 @@ public Q_SLOTS:
     void dropPosition(double fraction);
     void cancelDrag();
     /// `direction` is 1 or -1.
-    void stepPosition(int direction) const;
+    void stepPosition(int steps) const;
     void setVolume(float fraction) const;
-    void stepVolume(int direction) const;
+    void stepVolume(int steps) const;
 
     void openPicker();
     void closePicker();

@@ -1,9 +1,10 @@
 #include "Platform/Linux/AutostartEntry.h"
 
+#include "Platform/Linux/UserFolders.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace larkmoor {
 namespace {
@@ -20,8 +21,7 @@ AutostartEntry::AutostartEntry(QString identifier, QString program)
     : identifier_(std::move(identifier)), program_(std::move(program)) {}
 
 QString AutostartEntry::path() const {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart/" + identifier_ +
-           ".desktop";
+    return userFolder(UserFolder::config) + "/autostart/" + identifier_ + ".desktop";
 }
 
 bool AutostartEntry::isEnabled() const {

@@ -10,8 +10,8 @@ std::unique_ptr<ServiceDiscovery::Activity> AvahiDiscovery::browse(const QString
 }
 
 std::unique_ptr<ServiceDiscovery::Activity> AvahiDiscovery::probe(const QString& type, const QString& name,
-                                                                  OutcomeHandler handler) {
-    return std::make_unique<AvahiProbe>(connection_, type.toStdString(), name.toStdString(), std::move(handler));
+                                                                  std::uint16_t port, OutcomeHandler handler) {
+    return std::make_unique<AvahiProbe>(connection_, type.toStdString(), name.toStdString(), port, std::move(handler));
 }
 
 } // namespace larkmoor

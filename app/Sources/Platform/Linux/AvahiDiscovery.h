@@ -9,7 +9,8 @@ namespace larkmoor {
 class AvahiDiscovery final : public ServiceDiscovery {
 public:
     std::unique_ptr<Activity> browse(const QString& type, ResultsHandler handler) override;
-    std::unique_ptr<Activity> probe(const QString& type, const QString& name, OutcomeHandler handler) override;
+    std::unique_ptr<Activity> probe(const QString& type, const QString& name, std::uint16_t port,
+                                    OutcomeHandler handler) override;
 
 private:
     AvahiConnection connection_;

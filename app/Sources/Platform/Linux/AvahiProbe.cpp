@@ -18,8 +18,8 @@ constexpr std::chrono::milliseconds headStart{250};
 } // namespace
 
 AvahiProbe::AvahiProbe(AvahiConnection& connection, const std::string& type, const std::string& name,
-                       ServiceDiscovery::OutcomeHandler handler)
-    : connection_(connection), handler_(std::move(handler)), id_(connection.probe(type, name, *this)) {
+                       std::uint16_t port, ServiceDiscovery::OutcomeHandler handler)
+    : connection_(connection), handler_(std::move(handler)), port_(port), id_(connection.probe(type, name, *this)) {
     headStart_.setSingleShot(true);
     headStart_.callOnTimeout([this] { dialNext(); });
     reportTimer_.setSingleShot(true);
@@ -38,7 +38,10 @@ void AvahiProbe::found(std::uint32_t address, std::uint16_t port) {
     if (outcome_) {
         return;
     }
-    undialled_.push_back({.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {address}});
+    if (port != port_) {
+        otherAnnouncedPort_ = port;
+    }
+    undialled_.push_back({.sin_family = AF_INET, .sin_port = htons(port_), .sin_addr = {address}});
     if (!headStart_.isActive()) {
         dialNext();
     }
@@ -96,8 +99,15 @@ void AvahiProbe::fail(int error) {
 }
 
 void AvahiProbe::settleIfDone() {
-    if (isExhausted_ && undialled_.empty() && pending_ == 0) {
-        finish({.kind = isDenied_ ? ResolveOutcome::Kind::localNetworkDenied : ResolveOutcome::Kind::unreachable});
+    if (!isExhausted_ || !undialled_.empty() || pending_ != 0) {
+        return;
+    }
+    if (isDenied_) {
+        finish({.kind = ResolveOutcome::Kind::localNetworkDenied});
+    } else if (otherAnnouncedPort_ != 0) {
+        finish({.kind = ResolveOutcome::Kind::otherPort, .announcedPort = otherAnnouncedPort_});
+    } else {
+        finish({.kind = ResolveOutcome::Kind::unreachable});
     }
 }
 

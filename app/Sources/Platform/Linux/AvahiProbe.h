@@ -17,7 +17,8 @@ namespace larkmoor {
 /// over the next but is not given up, so that one that never answers holds up none of the others.
 class AvahiProbe final : public ServiceDiscovery::Activity, AvahiConnection::ProbeListener {
 public:
-    AvahiProbe(AvahiConnection& connection, const std::string& type, const std::string& name,
+    /// Dials `port` at each address, whichever port the service announces.
+    AvahiProbe(AvahiConnection& connection, const std::string& type, const std::string& name, std::uint16_t port,
                ServiceDiscovery::OutcomeHandler handler);
     ~AvahiProbe() override;
 
@@ -38,6 +39,9 @@ private:
 
     AvahiConnection& connection_;
     const ServiceDiscovery::OutcomeHandler handler_;
+    const std::uint16_t port_;
+    /// Another port than the one dialled, once the service has named one.
+    std::uint16_t otherAnnouncedPort_ = 0;
     const AvahiConnection::Id id_;
     std::list<sockaddr_in> undialled_;
     /// Those that have ended keep their notifier, which may not be destroyed while it signals.

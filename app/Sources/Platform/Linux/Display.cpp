@@ -53,11 +53,16 @@ std::optional<QString> preferredPlatform() {
     return "xcb";
 }
 
+bool isGnomeDesktop() {
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("GNOME");
+}
+
 Qt::WindowType popoverWindowType() {
-    // On X11 in a Wayland session, the X server is the compositor's.
+    // On X11 in a Wayland session, the X server is the compositor's. GNOME's keeps a dialog without a parent in its
+    // switcher and its overview, whatever the window asks, and shows a tool window where it asked to be.
     const bool isCompositorsServer =
         QGuiApplication::platformName() == u"xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return isCompositorsServer ? Qt::Dialog : Qt::Tool;
+    return isCompositorsServer && !isGnomeDesktop() ? Qt::Dialog : Qt::Tool;
 }
 
 void keepOffTaskbars(QWindow& window) {

@@ -14,9 +14,12 @@ std::optional<QString> displayProblem();
 /// Wayland session, since placing the popover at its icon and the volume keys need it. None where the user has chosen.
 std::optional<QString> preferredPlatform();
 
+/// Whether the desktop says it is GNOME, or one built on it.
+bool isGnomeDesktop();
+
 /// How the popover is to be marked for the window manager, once the QApplication is made. A Wayland compositor's
 /// window manager for its X server shows a tool window by the corner of the shadow that it draws around it, and often
-/// without what it holds; a dialog it shows where it asked to be.
+/// without what it holds; a dialog it shows where it asked to be. GNOME's keeps a dialog in its task lists.
 Qt::WindowType popoverWindowType();
 
 /// Keeps a window off taskbars and pagers, for one that is not yet shown. Only X11 window managers are told; they

@@ -1,11 +1,11 @@
 #include "Platform/Linux/SettingsFile.h"
 
 #include "Diagnostics/Log.h"
+#include "Platform/Linux/UserFolders.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <string_view>
@@ -134,8 +134,7 @@ SettingsFile::~SettingsFile() {
 }
 
 QString SettingsFile::standardPath(const QString& bundleIdentifier) {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/' + bundleIdentifier +
-           "/settings.json";
+    return userFolder(UserFolder::config) + '/' + bundleIdentifier + "/settings.json";
 }
 
 std::optional<UserDefaults::Value> SettingsFile::value(const QString& key) const {

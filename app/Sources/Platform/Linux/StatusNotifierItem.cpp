@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QGuiApplication>
+#include <QScreen>
 
 namespace larkmoor::notifier {
 
@@ -264,6 +265,19 @@ void registerTypes() {
     (void)once;
 }
 
+/// Panels tell places in the screen's own pixels; windows are placed in Qt's, which each screen scales by its own
+/// factor. Qt keeps the corner of every screen where the system has it, so only the way from there is scaled.
+QPoint fromDevicePixels(QPoint point) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const double scale = screen->devicePixelRatio();
+        if (QRect(area.topLeft(), area.size() * scale).contains(point)) {
+            return area.topLeft() + (point - area.topLeft()) / scale;
+        }
+    }
+    return point;
+}
+
 } // namespace
 
 bool StatusNotifierItem::isHostRegistered() {
@@ -383,9 +397,9 @@ bool StatusNotifierItem::handleItemCall(const QDBusMessage& message) {
     if (method == "Activate" && takesPoint) {
         const QPoint point(arguments[0].toInt(), arguments[1].toInt());
         // Panels that do not know the place say so with the origin.
-        handlers_.activated(point.isNull() ? std::nullopt : std::optional(point));
+        handlers_.activated(point.isNull() ? std::nullopt : std::optional(fromDevicePixels(point)));
     } else if (method == "ContextMenu" && takesPoint) {
-        handlers_.contextMenuRequested(QPoint(arguments[0].toInt(), arguments[1].toInt()));
+        handlers_.contextMenuRequested(fromDevicePixels(QPoint(arguments[0].toInt(), arguments[1].toInt())));
     } else if (!(method == "SecondaryActivate" && takesPoint) && !(method == "Scroll" && message.signature() == "is")) {
         bus_.send(message.createErrorReply(QDBusError::UnknownMethod, "No such method: " + method));
         return true;
@@ -452,7 +466,7 @@ bool StatusNotifierItem::handleMenuCall(const QDBusMessage& message) {
     } else if (method == "Event" && signature == "isvu" && hasEntry(arguments[0].toInt())) {
         bus_.send(message.createReply());
         if (arguments[0].toInt() == openEntry && arguments[1].toString() == "clicked") {
-            handlers_.activated(std::nullopt);
+            handlers_.menuEntryChosen();
         }
     } else if (method == "EventGroup" && signature == "a(isvu)") {
         QList<int> unknown;
@@ -475,7 +489,7 @@ bool StatusNotifierItem::handleMenuCall(const QDBusMessage& message) {
         events.endArray();
         bus_.send(message.createReply(QVariant::fromValue(unknown)));
         if (isOpened) {
-            handlers_.activated(std::nullopt);
+            handlers_.menuEntryChosen();
         }
     } else if (method == "AboutToShow" && signature == "i" && hasEntry(arguments[0].toInt())) {
         bus_.send(message.createReply(false));

@@ -16,16 +16,18 @@ namespace larkmoor {
 class StatusNotifierItem final : public QDBusVirtualObject {
 public:
     struct Handlers {
-        /// A click, at a point on the screen where the panel tells it.
+        /// A click, at a point on the screen where the panel tells it. Points are in Qt's device-independent pixels.
         std::function<void(std::optional<QPoint>)> activated;
         /// The panel asks for the menu at a point, having none of its own to show.
         std::function<void(QPoint)> contextMenuRequested;
+        /// The menu's entry was chosen.
+        std::function<void()> menuEntryChosen;
     };
 
     /// Whether a panel takes such items now. Asks the bus and waits for the answer.
     static bool isHostRegistered();
 
-    /// The menu has one entry, `menuLabel`, which counts as a click without a place.
+    /// The menu has one entry, `menuLabel`.
     StatusNotifierItem(QString menuLabel, Handlers handlers);
     ~StatusNotifierItem() override;
 

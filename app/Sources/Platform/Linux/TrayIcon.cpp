@@ -1,5 +1,7 @@
 #include "Platform/Linux/TrayIcon.h"
 
+#include "Platform/Linux/Display.h"
+
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -112,7 +114,7 @@ bool canSeeScreen() {
 TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(scheduler) {
     // Some panels show only items that have a menu, and open that in place of passing a click on.
     const QString openLabel = "Open Larkmoor";
-    menu_.addAction(openLabel, [this] { click(); });
+    menu_.addAction(openLabel, [this] { click(std::nullopt, true); });
     if (StatusNotifierItem::isHostRegistered()) {
         notifier_ = std::make_unique<StatusNotifierItem>(
             openLabel, StatusNotifierItem::Handlers{
@@ -124,6 +126,7 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(sched
                                    }
                                    menu_.popup(point);
                                },
+                           .menuEntryChosen = [this] { click(std::nullopt, true); },
                        });
         notifierAvailability_ = notifier_->availability().subscribe([this](bool isAvailable) {
             if (isAvailable != availability_.current()) {
@@ -132,12 +135,12 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(sched
         });
     } else {
         availability_.send(QSystemTrayIcon::isSystemTrayAvailable());
+        icon_.setContextMenu(&menu_);
     }
-    icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         // The second of two quick clicks is reported only as a double click.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            click();
+            click(std::nullopt);
         }
     });
     themeChanges_ = theme.darkness().subscribe([this](bool isDark) {
@@ -186,10 +189,10 @@ void TrayIcon::checkAvailability() {
     }
 }
 
-void TrayIcon::click(std::optional<QPoint> point) {
+void TrayIcon::click(std::optional<QPoint> point, bool isFromMenu) {
     const QRect place = icon_.geometry();
     if (!place.isEmpty()) {
-        clicks_.send({place});
+        clicks_.send({place, isFromMenu});
         return;
     }
     // The pointer is no guess: in a Wayland session it is where it last left a window of ours, and a panel's menu
@@ -199,7 +202,8 @@ void TrayIcon::click(std::optional<QPoint> point) {
         // Now the panel can be seen.
         matchPanel();
     }
-    clicks_.send({clickedAt_ ? std::optional(QRect(*clickedAt_ - QPoint(12, 12), QSize(24, 24))) : std::nullopt});
+    clicks_.send(
+        {clickedAt_ ? std::optional(QRect(*clickedAt_ - QPoint(12, 12), QSize(24, 24))) : std::nullopt, isFromMenu});
 }
 
 void TrayIcon::redraw() {
@@ -220,8 +224,7 @@ void TrayIcon::redraw() {
 void TrayIcon::matchPanel() {
     const std::optional<bool> seen = seenPanelDarkness();
     // GNOME's panel is dark in either theme; the others follow the theme, or so one guesses.
-    const bool isDark =
-        seen.value_or(isThemeDark_ || qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("GNOME"));
+    const bool isDark = seen.value_or(isThemeDark_ || isGnomeDesktop());
     const bool changed = std::exchange(isPanelDark_, isDark) != isDark;
     if ((std::exchange(isPanelSeen_, seen.has_value()) != seen.has_value() || changed) && artist_) {
         redraw();

@@ -27,7 +27,7 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
     void checkAvailability();
-    void click(std::optional<QPoint> point = std::nullopt);
+    void click(std::optional<QPoint> point, bool isFromMenu = false);
     void redraw();
     void matchPanel();
     /// Whether the panel behind the item is dark, where it can be seen.
@@ -45,6 +45,9 @@ private:
     std::optional<QPoint> clickedAt_;
     Timer availabilityCheck_;
     Timer panelCheck_;
+    /// Given to Qt's icon only where that is the one shown. Qt exports its icon's menu on a bus connection of its own,
+    /// and only showing and hiding the icon take the export back: otherwise the connection closes at quit on another
+    /// thread, while the menu is freed.
     QMenu menu_;
     QSystemTrayIcon icon_;
     /// Qt's own item would not tell where it was clicked, so it is never shown while this exists.

@@ -6,6 +6,7 @@
 #include "castora_core/authentication.h"
 #include "castora_core/session.h"
 #include "castora_core/spclient.h"
+#include "castora_playback/player_event.h"
 
 #include <functional>
 #include <memory>
@@ -49,8 +50,10 @@ public:
 
     /// Stops being the active device, but stays listed.
     base::Result<> disconnect(bool pause) const;
-    /// Asks the service, as soon as it lists the device, to move playback here.
-    base::Result<> transfer(std::optional<castora_core::TransferRequest> request = {}) const;
+    /// Asks the service, as soon as it lists the device, to move playback here. Playback that comes back with the
+    /// track of `resume_at` goes on from there, rather than from where the service reckons it has got to.
+    base::Result<> transfer(std::optional<castora_core::TransferRequest> request = {},
+                            std::optional<castora_playback::TrackPlace> resume_at = {}) const;
     /// Pauses, tells the service that the device is inactive and gone, and ends the loop. Telling the service takes
     /// at most `farewell_limit`.
     base::Result<> shutdown() const;

@@ -23,7 +23,8 @@ class AudioKeyManager : public Component {
 public:
     explicit AudioKeyManager(SessionWeak session) : Component(std::move(session), "AudioKeyManager") {}
 
-    /// Makes up to four attempts of 1.5 s, each after waiting at the gate that all requests share.
+    /// Makes up to four attempts of 1.5 s, each after waiting at the gate that all requests share. One that finds the
+    /// connection being replaced waits up to 1.5 s for the new one first.
     base::Task<Result<AudioKey>> request(SpotifyId track, FileId file);
 
     /// Takes an `AesKey` or `AesKeyError` packet.

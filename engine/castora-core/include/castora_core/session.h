@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/runtime.h"
 #include "base/async/task.h"
 #include "castora_core/cache.h"
 #include "castora_core/config.h"
@@ -49,6 +50,10 @@ public:
     void shutdown() const;
     /// Queues the packet. Fails before the first connection and during a reconnect.
     Result<> send_packet(PacketType type, base::Bytes payload) const;
+    /// Whether a lost connection is being replaced.
+    bool is_reconnecting() const;
+    /// Waits for the replacement until `deadline` at most. True when there is a connection.
+    base::Task<bool> reconnected(base::Instant deadline) const;
 
     // The components, for the runtime's thread too. Each is created on first use and lives as long as
     // the session: hold a `Session` while using one.

@@ -27,7 +27,8 @@ struct OAuthClientBuilder {
     castora_core::ServiceSettings service;
     /// What the browser is shown after the redirect.
     std::string message = "Go back to your terminal :)";
-    /// The address is printed on standard output in any case.
+    /// The address is printed on standard output in any case. A redirect that has to be pasted opens no browser,
+    /// since the sign-in page's address would be on its command line for every user to read.
     bool launch_browser = true;
 
     OAuthResult<OAuthClient> build() const;

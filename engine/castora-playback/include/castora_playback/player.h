@@ -49,6 +49,9 @@ public:
     /// away what it holds. At most the one packet that was on its way into the sink comes after that.
     void cut(const std::function<void()>& discard);
 
+    /// The track that is loaded, and how much of it has been handed to the sink.
+    std::optional<TrackPlace> place() const;
+
     /// Sends an event of the session to the subscribers, in order with the player's own.
     void emit(const PlayerEvent& event);
 

@@ -10,6 +10,12 @@ namespace castora_playback {
 /// Names one `Player::load`, so that events of an earlier one can be told from the current one's.
 using PlayRequestId = std::uint64_t;
 
+/// How far the audio of a track has got.
+struct TrackPlace {
+    castora_core::SpotifyUri track;
+    std::uint32_t position_ms = 0;
+};
+
 namespace event {
 
 /// The first event of every load.

@@ -220,5 +220,16 @@ TEST_F(ConductorTest, ARefusedStartIsTriedAgainAfterASecond) {
     EXPECT_TRUE(timeline.read().anchored());
 }
 
+TEST_F(ConductorTest, AStartLiesFurtherAheadByWhatTheLinkTakesBeyondALocalNetworkUpToASecond) {
+    // The clock reads 1.3 s, and the start lead is 0.2 s.
+    for (const auto& [round_trip, anchor] : {std::pair{5ms, 1500ms}, {150ms, 1640ms}, {4s, 2500ms}}) {
+        sent_up_to(timeline.read().next.sequence + 13);
+        timeline.update([&](Timeline& state) { state.link_round_trip = round_trip; });
+        decide(0s);
+        EXPECT_EQ(timeline.read().anchor_time, std::chrono::nanoseconds(anchor).count()) << round_trip;
+        conductor.handle({Report::Kind::Flushed, timeline.read().next});
+    }
+}
+
 } // namespace
 } // namespace corvane::airplay

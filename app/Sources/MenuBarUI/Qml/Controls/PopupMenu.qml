@@ -41,6 +41,7 @@ MouseArea {
             finished(items[current]?.key ?? "")
     }
     Accessible.role: Accessible.PopupMenu
+    Accessible.name: opener.Accessible.name
 
     Surface {
         readonly property real below: menu.anchor.bottom + 3

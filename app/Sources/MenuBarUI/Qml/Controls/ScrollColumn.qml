@@ -1,12 +1,14 @@
 import QtQuick
 
-// A column that grows up to maximumHeight, then scrolls and keeps the focused item in view.
+// A column that grows up to maximumHeight, then scrolls and keeps the focused item in view: the one it is told to
+// reveal, or, when it follows the focus, whichever of its items takes it.
 Item {
     id: view
 
     default property alias content: column.data
     property alias column: column
     property real maximumHeight
+    property bool followsFocus
 
     function reveal(item) {
         const top = item.mapToItem(column, 0, 0).y - 4
@@ -18,6 +20,16 @@ Item {
     height: Math.min(column.height, maximumHeight)
 
     data: [
+        Connections {
+            target: view.followsFocus ? host : null
+            function onActiveFocusItemChanged() {
+                let inside = host.activeFocusItem
+                while (inside && inside !== column)
+                    inside = inside.parent
+                if (inside && flickable.interactive)
+                    view.reveal(host.activeFocusItem)
+            }
+        },
         Flickable {
             id: flickable
             anchors.fill: parent

@@ -6,6 +6,7 @@ Surface {
     radius: 10
     color: larkmoor.cardFill
     border: larkmoor.cardStroke
+    focus: true
     Accessible.role: Accessible.StaticText
     Accessible.name: popover.output.label
 

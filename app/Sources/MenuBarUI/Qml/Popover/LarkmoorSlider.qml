@@ -20,11 +20,21 @@ Item {
     signal dragged(real fraction)
     signal released(real fraction)
     signal cancelled()
-    signal stepped(int direction)
+    // By so many steps: one for an arrow key, two for a page.
+    signal stepped(int steps)
+    // To one end, 0 or 1.
+    signal jumped(real fraction)
 
     activeFocusOnTab: true
-    Keys.onLeftPressed: stepped(-1)
-    Keys.onRightPressed: stepped(1)
+    Keys.onPressed: event => {
+        const steps = new Map([[Qt.Key_Left, -1], [Qt.Key_Down, -1], [Qt.Key_Right, 1], [Qt.Key_Up, 1],
+                               [Qt.Key_PageDown, -2], [Qt.Key_PageUp, 2]]).get(event.key)
+        event.accepted = steps !== undefined || event.key === Qt.Key_Home || event.key === Qt.Key_End
+        if (steps !== undefined)
+            stepped(steps)
+        else if (event.accepted)
+            jumped(event.key === Qt.Key_End ? 1 : 0)
+    }
     Accessible.role: Accessible.Slider
     Accessible.readOnly: !enabled
     Accessible.onDecreaseAction: stepped(-1)

@@ -3,7 +3,7 @@ import Larkmoor
 import "../Controls"
 
 Surface {
-    height: volume.visible ? volume.y + volume.height + 11 : chooser.y + chooser.height + 9
+    height: volume.visible ? volume.y + volume.height + 11 : below.y + below.height + 9
     radius: 7
     color: pointer.hovered ? larkmoor.cardFillHover : larkmoor.cardFill
     border: larkmoor.cardStroke
@@ -12,6 +12,7 @@ Surface {
     BareButton {
         id: chooser
         objectName: "output"
+        focus: true
         x: 10
         y: 9
         width: parent.width - 20
@@ -28,9 +29,19 @@ Surface {
             color: larkmoor.textQuaternary
         }
     }
+    // Who of a group does not play with it.
+    Paragraph {
+        id: note
+        objectName: "outputNote"
+        anchors { top: chooser.bottom; left: chooser.left; right: chooser.right; topMargin: 6; leftMargin: 38 }
+        visible: text !== ""
+        text: popover.output.note
+        size: 11
+    }
+    Item { id: below; y: note.visible ? note.y + note.height : chooser.y + chooser.height }
     VolumeRow {
         id: volume
-        anchors { top: chooser.bottom; left: chooser.left; right: chooser.right; topMargin: 10; leftMargin: 38 }
+        anchors { top: below.top; left: chooser.left; right: chooser.right; topMargin: 10; leftMargin: 38 }
         visible: popover.output.showsVolume
     }
 }

@@ -22,6 +22,7 @@ Column {
     Component.onCompleted: back.forceActiveFocus()
 
     Item {
+        id: header
         width: parent.width
         height: 38
 
@@ -55,7 +56,8 @@ Column {
         id: list
         objectName: "outputList"
         width: parent.width
-        maximumHeight: 296
+        // Less on a screen too small for the whole picker, so that the back button and the note stay in sight.
+        maximumHeight: Math.max(0, Math.min(296, host.room.height - header.height - footer.height - 2))
         column { topPadding: 14; bottomPadding: 6; spacing: 8 }
 
         OutputGroup {
@@ -77,6 +79,7 @@ Column {
     }
     LarkmoorSeparator {}
     Item {
+        id: footer
         width: parent.width
         height: footnote.height + 18
 

@@ -27,7 +27,11 @@ Item {
         onDragged: fraction => popover.dragPosition(fraction)
         onReleased: fraction => popover.dropPosition(fraction)
         onCancelled: popover.cancelDrag()
-        onStepped: direction => popover.stepPosition(direction)
+        onStepped: steps => popover.stepPosition(steps)
+        onJumped: fraction => {
+            popover.dragPosition(fraction)
+            popover.dropPosition(fraction)
+        }
         Accessible.name: qsTr("Playback position")
         Accessible.description: popover.progress.value
     }

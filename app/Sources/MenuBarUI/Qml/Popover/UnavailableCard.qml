@@ -29,6 +29,7 @@ Surface {
 
             CardButton {
                 objectName: "chooseAnotherOutput"
+                focus: true
                 width: buttons.width - (retry.visible ? retry.width + 6 : 0)
                 title: qsTr("Choose Another Output")
                 onClicked: popover.openPicker()

@@ -20,7 +20,8 @@ Item {
         knobShadow: Qt.rgba(0, 0, 0, 0.24)
         knobShadowRadius: 1.5
         onDragged: fraction => popover.setVolume(fraction)
-        onStepped: direction => popover.stepVolume(direction)
+        onStepped: steps => popover.stepVolume(steps)
+        onJumped: fraction => popover.setVolume(fraction)
         Accessible.name: qsTr("Larkmoor volume")
         Accessible.description: popover.volume.value
     }

@@ -3,7 +3,7 @@ import "../Controls"
 
 Item {
     width: 520
-    implicitHeight: content.y + content.height + 24
+    implicitHeight: strip.height + body.height
 
     // A click beside the controls takes the focus from the name field, which commits it.
     MouseArea { anchors.fill: parent; onPressed: forceActiveFocus() }
@@ -34,18 +34,24 @@ Item {
         }
         LarkmoorSeparator { anchors.bottom: parent.bottom }
     }
-    NoticeCard {
-        id: notice
-        x: 26
-        y: strip.height + 20
-        width: parent.width - 52
-        notices: settings.notices
-    }
-    Loader {
-        id: content
-        x: 26
-        y: notice.visible ? notice.y + notice.height + 18 : strip.height + 20
-        width: parent.width - 52
-        source: settings.tab + "Tab.qml"
+    // The tabs stay in sight; a tab too tall for the screen scrolls below them.
+    ScrollColumn {
+        id: body
+        y: strip.height
+        width: parent.width
+        maximumHeight: Math.max(0, host.room.height - strip.height)
+        followsFocus: true
+        column { topPadding: 20; bottomPadding: 24; spacing: 18 }
+
+        NoticeCard {
+            x: 26
+            width: parent.width - 52
+            notices: settings.notices
+        }
+        Loader {
+            x: 26
+            width: parent.width - 52
+            source: settings.tab + "Tab.qml"
+        }
     }
 }

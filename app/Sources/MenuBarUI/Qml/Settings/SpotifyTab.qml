@@ -23,6 +23,7 @@ Column {
             spacing: 6
 
             ProminentCardButton {
+                id: connect
                 objectName: "connectSpotify"
                 visible: !settings.spotify.hasCredentials
                 title: qsTr("Connect Spotify")
@@ -37,6 +38,8 @@ Column {
                 enabled: settings.spotify.hasCredentials
                 restOpacity: enabled ? 1 : 0.4
                 onClicked: settings.signOut()
+                // Once signed out this button no longer works, and the one that signs in again takes its place.
+                onActiveFocusChanged: if (!activeFocus && !enabled) Qt.callLater(connect.forceActiveFocus)
             }
         }
     }

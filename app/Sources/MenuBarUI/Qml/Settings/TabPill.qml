@@ -14,6 +14,7 @@ TextButton {
     color: isSelected ? larkmoor.panelFill : hoverHighlight
     border: isSelected ? larkmoor.cardStroke : "transparent"
     shadow: Qt.rgba(0, 0, 0, isSelected ? 0.04 : 0)
+    Accessible.role: Accessible.PageTab
     Accessible.selectable: true
     Accessible.selected: isSelected
 
