@@ -6,11 +6,13 @@ import re
 import shutil
 import signal
 import stat
+import time
 
 import pytest
 
 from harness import wait_for
 from harness.application import POPOVER, Application
+from harness.network import ServiceLink
 from harness.sandbox import BUILD, ROOT
 from peers.spotify.access_point import Refusal
 from peers.stand_in_engine import beside_an_engine
@@ -145,6 +147,53 @@ def test_transport_and_volume(household):
     app.drag("Larkmoor volume", 0.25, 0.5, 0.8)
     app.find("Larkmoor volume", description="80 percent", value=(80, 0, 100))
     wait_for(lambda: household.setting("preferredVolume") == pytest.approx(0.8, abs=0.01), "the stored level")
+
+
+def test_the_receivers_own_dial_turned_after_a_drag_has_the_last_word(household):
+    kitchen = household.add_receiver("Kitchen")
+    app = household.launch_signed_in()
+    app.pick_output("Kitchen")
+    app.wait_for_output("Kitchen")
+
+    app.drag("Larkmoor volume", 0.5, 0.9)
+    kitchen.session.report_volume(-21)
+
+    def agree():
+        return (kitchen.session.level == -21 and household.setting("preferredVolume") == pytest.approx(0.3)
+                and app.shown("Larkmoor volume", description="30 percent"))
+
+    wait_for(agree, "the dial's level everywhere")
+    # Nothing tells of a level that stays unsent, so the three are watched for many of the throttle's intervals.
+    watched = time.monotonic() + 1
+    while time.monotonic() < watched:
+        assert agree(), (kitchen.session.volumes, household.setting("preferredVolume"))
+
+
+def test_connected_is_said_only_while_there_is_a_network(household):
+    sandbox = household.sandbox
+    wifi, link = sandbox.add_host(), ServiceLink(sandbox)
+    sandbox.run("ip", "route", "add", "default", "via", wifi.address)
+    app, _ = play(household, "Skylark")
+    app.click("Play")
+    household.spotify.connect.state(playing=True)
+    before = household.spotify.connect.listed()
+    connected = re.compile("^Spotify Connect: Connected")
+    app.find(connected)
+
+    link.cut()
+    sandbox.run("ip", "route", "del", "default")
+    wait_for(lambda: not app.shown(connected), "the popover to stop saying Connected", timeout=8)
+
+    def noticed():
+        assert not app.shown(connected)
+        return "is not in Spotify's list until it is back" in app.process.log
+
+    wait_for(noticed, "the engine to notice", timeout=60)
+    sandbox.run("ip", "route", "add", "default", "via", wifi.address)
+    link.restore()
+    app.find(connected, timeout=30)
+    assert household.spotify.connect.listed() is not before
+    assert household.spotify.connect.command("pause")
 
 
 def test_a_drag_seeks_once_to_where_it_ends(household):

@@ -12,6 +12,7 @@ from harness.engine import frame
 from peers.stand_in_engine import StandInEngines
 
 STOPPED = "Spotify Connect: The playback engine stopped unexpectedly (status 15)."
+LOST = "Spotify Connect: Lost the connection to the playback engine."
 READY = "Spotify Connect: Ready · visible as Larkmoor"
 
 
@@ -50,10 +51,35 @@ def test_a_dropped_connection_is_replaced_and_no_longer_claims_to_be_connected(h
     if closes:
         connection.close()  # while the process lives on
     replacement = engines.next()
-    app.find(STOPPED)  # until the replacement has said that it is ready
+    app.find(LOST)  # until the replacement has said that it is ready
     replacement.become_real()
     app.find(READY)
     household.spotify.connect.listed()
+
+
+@pytest.mark.parametrize("at_once", [False, True], ids=["after the greeting", "in the greeting's read"])
+def test_engines_whose_channel_ends_are_told_as_a_lost_connection_until_the_budget_is_spent(household, engines,
+                                                                                            at_once):
+    app = household.launch(program=engines.application)
+    app.open_popover()
+    # The first start and the five that the budget allows.
+    for _ in range(6):
+        connection = engines.next().listen().accept()
+        if at_once:
+            connection.send_bytes(frame({"v": 1, "type": "engine.ready",
+                                         "payload": {"helper_version": "0.0.1", "castora_version": "0.0.1"}}))
+        else:
+            connection.greet(active=False)
+            app.find(READY)
+        connection.close()
+        app.find(LOST)
+        assert not app.shown(re.compile("stopped unexpectedly|failed to start"))
+    app.process.wait_for_log("helper restart budget exhausted after 5 attempts")
+    app.find(LOST)
+    app.find(re.compile("^Lost the connection to the playback engine. Restart Audio Engine in Settings"))
+    with pytest.raises(TimeoutError):
+        engines.next(timeout=0)
+    assert not re.search("never said it was ready|exited unexpectedly", app.process.log)
 
 
 @pytest.mark.parametrize("accepts", [False, True], ids=["never accepts", "never says it is ready"])

@@ -46,7 +46,8 @@ def test_a_change_that_does_not_fit_on_the_disk_leaves_the_file_whole_and_is_tol
     app.click("Verbose logging")
     app.find("Verbose logging", checked=True)
     app.process.wait_for_log("could not save the settings")
-    told = re.compile(f"^Larkmoor couldn't save the settings .*{re.escape(str(settings))} still holds")
+    told = re.compile(f"^Larkmoor couldn't save the settings \\(No space left on device\\).*{re.escape(str(settings))} "
+                      "still holds")
     app.find(told)
     app.close_settings()
     app.open_popover()

@@ -282,7 +282,8 @@ void AppCoordinator::applyTransport(TransportState transport) {
 void AppCoordinator::engineFailed(const CorvaneError& error) {
     setConnection(ConnectionState::Failed{error});
     state_.record(DiagnosticEvent::Detail::EngineFailed{error});
-    if (error.is<CorvaneError::HelperTerminated>()) {
+    // Either way the engine is gone, or going.
+    if (error.is<CorvaneError::HelperTerminated, CorvaneError::ControlChannelUnavailable>()) {
         // A reader that is blocked on a full ring would never notice that its engine has gone.
         local_.disconnectFeed();
         applyTransport(TransportState::stopped);
@@ -291,10 +292,7 @@ void AppCoordinator::engineFailed(const CorvaneError& error) {
 }
 
 void AppCoordinator::setConnection(ConnectionState connection, std::optional<TransportState> transport) {
-    state_.update([&](PlaybackSnapshot& snapshot) {
-        snapshot.connection = connection;
-        snapshot.transport = transport.value_or(snapshot.transport);
-    });
+    state_.setConnection(connection, transport);
 }
 
 } // namespace larkmoor

@@ -24,6 +24,9 @@ struct CoordinatorState {
     /// Raised by whatever overtakes a selection, a restore or a reclaim; they compare it after each wait.
     int selectionGeneration = 0;
     bool isAsleep = false;
+    /// A usable connection that the snapshot does not show while the network is gone, since the engine would learn
+    /// of the loss only at its next keep-alive.
+    std::optional<ConnectionState> connectionWithoutNetwork;
 
     const PlaybackSnapshot& snapshot() const { return snapshots.current(); }
     bool isPlaying() const { return snapshot().transport == TransportState::playing; }
@@ -38,6 +41,15 @@ struct CoordinatorState {
         PlaybackSnapshot next = snapshot();
         change(next);
         snapshots.send(std::move(next));
+    }
+
+    /// News of the connection, which also replaces one that is held back.
+    void setConnection(ConnectionState connection, std::optional<TransportState> transport = std::nullopt) {
+        connectionWithoutNetwork.reset();
+        update([&](PlaybackSnapshot& next) {
+            next.connection = connection;
+            next.transport = transport.value_or(next.transport);
+        });
     }
 
     void record(DiagnosticEvent::Detail detail) { events.record(std::move(detail), scheduler.wallTime()); }

@@ -102,7 +102,7 @@ Task<> LocalAudio::reconnectFeed() {
 }
 
 void LocalAudio::reportFeedFailure() {
-    state_.set(&PlaybackSnapshot::connection, ConnectionState::Failed{CorvaneError::ControlChannelUnavailable{}});
+    state_.setConnection(ConnectionState::Failed{CorvaneError::ControlChannelUnavailable{}});
 }
 
 void LocalAudio::play() {

@@ -35,6 +35,7 @@ void SystemEvents::start() {
 }
 
 void SystemEvents::stop() {
+    state_.connectionWithoutNetwork.reset();
     power_.stop();
     network_.stop();
     powerEvents_.reset();
@@ -72,8 +73,28 @@ void SystemEvents::recoverFromWake() {
 void SystemEvents::pathChanged(const NetworkPathStatus& path) {
     // The first path is only the baseline.
     const auto previous = std::exchange(lastPath_, path);
+    if (previous && previous->isSatisfied && !path.isSatisfied) {
+        holdConnectionBack();
+    }
     if (previous && previous != path && path.isSatisfied && !state_.isAsleep) {
         scheduleConnectionCheck("the network path changed");
+    }
+}
+
+void SystemEvents::holdConnectionBack() {
+    const ConnectionState connection = state_.snapshot().connection;
+    if (!connection.isUsable()) {
+        return;
+    }
+    qCInfo(Log::spotifySession, "the network is gone; Spotify counts as out of reach until it is back");
+    state_.setConnection(ConnectionState::Reconnecting{0});
+    state_.connectionWithoutNetwork = connection;
+}
+
+void SystemEvents::releaseConnection() {
+    // Whatever the engine has said since is newer, and has replaced it.
+    if (const auto held = std::exchange(state_.connectionWithoutNetwork, std::nullopt)) {
+        state_.setConnection(*held);
     }
 }
 
@@ -85,6 +106,8 @@ void SystemEvents::scheduleConnectionCheck(const char* reason) {
             return;
         }
         qCInfo(Log::spotifySession, "asking the engine to check its connection: %s", reason);
+        // Until the check finds otherwise, the engine's word stands again.
+        releaseConnection();
         state_.send(&Corvane::checkConnection);
     });
 }

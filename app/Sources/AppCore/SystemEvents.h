@@ -19,6 +19,9 @@ private:
     Task<> prepareForSleep();
     void recoverFromWake();
     void pathChanged(const NetworkPathStatus& path);
+    /// Shows a usable connection as lost while the network is gone.
+    void holdConnectionBack();
+    void releaseConnection();
     /// Replaces a check that is still due, so a burst of reasons gives one.
     void scheduleConnectionCheck(const char* reason);
 

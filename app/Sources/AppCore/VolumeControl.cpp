@@ -16,14 +16,20 @@ void VolumeControl::publish(float level) {
     state_.set(&PlaybackSnapshot::volume, level);
 }
 
-void VolumeControl::followReceiver(float level) {
+void VolumeControl::remember(float level) {
     publish(level);
     state_.settings.setPreferredVolume(level);
 }
 
+void VolumeControl::followReceiver(float level) {
+    // The receiver's own dial was turned after the level that still waits for its turn.
+    throttle_.discard();
+    remember(level);
+}
+
 void VolumeControl::apply(float level) {
     level = VolumeCurve::clamped(level);
-    followReceiver(level);
+    remember(level);
     if (state_.snapshot().route.route().isNetworkOutput()) {
         throttle_.request(level);
     }

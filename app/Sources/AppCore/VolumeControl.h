@@ -30,6 +30,8 @@ public:
 
 private:
     void publish(float level);
+    /// Publishes the level and stores it for the next start.
+    void remember(float level);
     VolumeKeyShortcutState arm(bool prompting);
     void press(const MediaKeyPress& press);
 

@@ -20,6 +20,9 @@ public:
         }
     }
 
+    /// Forgets a level that has not gone out yet, since a newer one overtook it elsewhere. The pace stays.
+    void discard() { pending_.reset(); }
+
     /// Drops a level that has not gone out yet.
     void cancel() {
         pending_.reset();

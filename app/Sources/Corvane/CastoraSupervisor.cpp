@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 namespace larkmoor {
 
 namespace {
@@ -78,6 +80,7 @@ Task<Corvane::Outcome> CastoraSupervisor::launchAfresh() {
 
 Task<Corvane::Outcome> CastoraSupervisor::launch() {
     runState_ = RunState::Launching{};
+    lostChannel_ = false;
     // A cleaner of /tmp may have taken the run directory away since the last start. Without it the engine fails
     // and tells why.
     if (auto renewed = options_.location.renewed()) {
@@ -115,11 +118,15 @@ Task<Corvane::Outcome> CastoraSupervisor::launch() {
     if (engine != engine_) {
         co_return unavailable();
     }
-    // Its channel may also have closed since.
-    if (!greeted.value_or(false) || !channel_) {
+    if (!greeted.value_or(false)) {
         qCCritical(Log::helperLifecycle, "helper connected but never said it was ready");
         closeControlChannel();
         dismiss(engine);
+        co_return unavailable();
+    }
+    // It greeted, and then its channel closed, maybe in the same read.
+    if (!channel_) {
+        endForLostChannel();
         co_return unavailable();
     }
     runState_ = RunState::Running{};
@@ -164,9 +171,14 @@ void CastoraSupervisor::channelEnded() {
     if (!runState_.is<RunState::Running>() || !engine_) {
         return;
     }
+    endForLostChannel();
+}
+
+void CastoraSupervisor::endForLostChannel() {
     qCCritical(Log::helperLifecycle, "control channel closed unexpectedly");
-    // Without its channel the engine is of no use. Its exit, which is also the news of an engine that died first,
-    // counts as unexpected and brings the relaunch.
+    // Without its channel the engine is of no use. Its exit counts against the budget and brings the relaunch, and
+    // is told as the lost connection that it is, not by the signal that ended it.
+    lostChannel_ = true;
     dismiss(engine_);
 }
 
@@ -189,15 +201,24 @@ Task<> CastoraSupervisor::watch(std::shared_ptr<EngineProcess> engine) {
 }
 
 void CastoraSupervisor::handleTermination(int status) {
-    qCCritical(Log::helperLifecycle, "helper exited unexpectedly (status %d)", status);
-    events_.send(CorvaneEvent::EngineFailed{CorvaneError::HelperTerminated{status}});
+    // An engine that died by itself closed its channel too, but ended by a cause of its own.
+    const bool lostChannel = std::exchange(lostChannel_, false) && status == SIGTERM;
+    if (lostChannel) {
+        qCCritical(Log::helperLifecycle, "lost the connection to the helper, which has ended (status %d)", status);
+        events_.send(CorvaneEvent::EngineFailed{CorvaneError::ControlChannelUnavailable{}});
+    } else {
+        qCCritical(Log::helperLifecycle, "helper exited unexpectedly (status %d)", status);
+        events_.send(CorvaneEvent::EngineFailed{CorvaneError::HelperTerminated{status}});
+    }
     engine_.reset();
     closeControlChannel();
     options_.restartBudget.recordFailure(scheduler_.now())
         .match(
-            [this](RestartBudget::Decision::GiveUp giveUp) {
+            [this, lostChannel](RestartBudget::Decision::GiveUp giveUp) {
                 qCCritical(Log::helperLifecycle, "helper restart budget exhausted after %d attempts", giveUp.attempts);
-                fail(CorvaneError::HelperRestartBudgetExhausted{giveUp.attempts});
+                // Every one of those engines started; the last of them lost its connection.
+                fail(lostChannel ? CorvaneError(CorvaneError::ControlChannelUnavailable{})
+                                 : CorvaneError::HelperRestartBudgetExhausted{giveUp.attempts});
             },
             [this](RestartBudget::Decision::Retry retry) {
                 runState_ = RunState::Restarting{retry.attempt};

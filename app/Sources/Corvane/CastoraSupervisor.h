@@ -92,6 +92,7 @@ private:
     bool connectControlChannel(const EngineProcess& engine);
     void forward(const ControlEvent& event);
     void channelEnded();
+    void endForLostChannel();
     void closeControlChannel();
     Task<> watch(std::shared_ptr<EngineProcess> engine);
     void handleTermination(int status);
@@ -113,6 +114,8 @@ private:
     std::shared_ptr<EngineProcess> engine_;
     /// An engine that has been asked to end, which the next launch waits for.
     std::shared_ptr<EngineProcess> departing_;
+    /// The engine was ended because its channel closed.
+    bool lostChannel_ = false;
     /// Counts starts and stops, so that a start that had to wait can tell whether it is still wanted.
     int requestCount_ = 0;
 

@@ -195,6 +195,35 @@ TEST_F(CoordinatorTest, SleepWaitsForThePauseAndTheReleaseAndWakingChecksTheConn
     EXPECT_THAT(commands(), ElementsAre("check"));
 }
 
+TEST_F(CoordinatorTest, WithoutANetworkSpotifyIsNotSaidToBeReachableUntilTheNetworkIsBackAndChecked) {
+    start();
+    system.network.send({});
+    EXPECT_EQ(snapshot().connection, ConnectionState::Active{}) << "the first path is only the baseline";
+    system.network.send({true, {"eth0"}, {"a"}});
+    clock.advance(1min);
+    commands();
+
+    system.network.send({});
+    EXPECT_EQ(snapshot().connection, ConnectionState::Reconnecting{0});
+    system.network.send({true, {"eth0"}, {"a"}});
+    clock.advance(1999ms);
+    EXPECT_EQ(snapshot().connection, ConnectionState::Reconnecting{0});
+    clock.advance(1ms);
+    EXPECT_EQ(snapshot().connection, ConnectionState::Active{});
+    EXPECT_THAT(commands(), ElementsAre("check"));
+
+    // What the engine says meanwhile is newer than what was held back.
+    system.network.send({});
+    report(Event::Unregistered{});
+    system.network.send({true, {"eth0"}, {"a"}});
+    clock.advance(1min);
+    EXPECT_EQ(snapshot().connection, ConnectionState::Reconnecting{0});
+    report(Event::Registered{false});
+    system.network.send({});
+    await(coordinator.stop());
+    EXPECT_EQ(snapshot().connection, ConnectionState::SignedOut{});
+}
+
 TEST_F(CoordinatorTest, NothingIsRetriedInSleepAndWakingRetriesALostDeviceWithoutPlaying) {
     playOnDesk();
     system.power.send(SystemPowerEvent::willSleep);

@@ -94,6 +94,20 @@ TEST_F(CoordinatorTest, AReceiverGetsTheFirstAndTheLastOfManyVolumesButNoEchoOfI
     EXPECT_EQ(snapshot().volume, 0.5F) << "only an activation of this engine is ignored";
 }
 
+TEST_F(CoordinatorTest, AReceiverWhoseDialIsTurnedDuringADragIsLeftAtItsLevel) {
+    playInKitchen();
+    coordinator.setVolume(0.5F);
+    coordinator.setVolume(0.9F);
+    report(Event::ReceiverVolumeChanged{0.3F});
+    clock.advance(1s);
+    EXPECT_THAT(commands(), ElementsAre("volume 0.5"));
+    EXPECT_EQ(snapshot().volume, 0.3F);
+    EXPECT_EQ(settings.preferredVolume(), 0.3F);
+
+    coordinator.setVolume(0.4F);
+    EXPECT_THAT(commands(), ElementsAre("volume 0.4"));
+}
+
 TEST_F(CoordinatorTest, TheVolumeKeysStepAndMuteRemembersTheLevel) {
     start();
     coordinator.setVolume(0.5F);

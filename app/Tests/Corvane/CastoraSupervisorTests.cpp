@@ -125,9 +125,9 @@ TEST_F(CastoraSupervisorTest, ForwardsEventsAndARefusedLoginButNoReplies) {
     peer->close();
     EXPECT_TRUE(waitUntil([&] { return log.contains("error: control channel closed unexpectedly"); }));
     EXPECT_EQ(supervisor->play(), unavailable);
-    // Of no use without its channel, the engine is replaced as if it had died.
-    ASSERT_TRUE(events->waitFor(failure(CorvaneError::HelperTerminated{SIGTERM})));
-    EXPECT_THAT(events->take(), ElementsAre(failure(CorvaneError::HelperTerminated{SIGTERM})));
+    // Of no use without its channel, the engine is replaced, and its end is told as the lost connection.
+    ASSERT_TRUE(events->waitFor(failure(CorvaneError::ControlChannelUnavailable{})));
+    EXPECT_THAT(events->take(), ElementsAre(failure(CorvaneError::ControlChannelUnavailable{})));
     EXPECT_EQ(supervisor->runState(), RunState::Restarting{1});
     clock.advance(500ms);
     EXPECT_EQ(launchedEngines().size(), 2);

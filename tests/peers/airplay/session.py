@@ -20,7 +20,8 @@ def _expect(actual, expected, what):
 
 
 class Session:
-    """`setup` is the sender's first SETUP body, `volumes` every level in dB that it has set."""
+    """`setup` is the sender's first SETUP body, `volumes` every level in dB that it has set. `level` is the one it
+    plays at: the last that was set, or turned on its own dial."""
 
     def __init__(self, receiver, secret, sender_address):
         self._receiver, self._secret, self._sender = receiver, secret, sender_address
@@ -32,6 +33,7 @@ class Session:
         self._events_sent = 0
         self.setup = self.peers = self.playout = None
         self.volumes = []
+        self.level = None
         self.torn_down = False
         self.audio_ended = False
 
@@ -96,6 +98,7 @@ class Session:
         volume = float(level[1])
         require(volume == -144 or -30 <= volume <= 0, f"volume {volume}")
         self.volumes.append(volume)
+        self.level = volume
         return Reply()
 
     def setrateanchortime(self, request):
@@ -133,6 +136,7 @@ class Session:
         the sender has answered them all."""
         first = self._events_sent + 1
         self._events_sent += len(volumes)
+        self.level = volumes[-1]
         events = b"".join(self._volume_event(cseq, volume) for cseq, volume in enumerate(volumes, first))
         sending = threading.Thread(target=self._events.send, args=(events,))
         sending.start()

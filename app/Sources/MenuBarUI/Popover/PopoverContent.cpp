@@ -45,10 +45,11 @@ IdleTexts idleTexts(const PopoverInputs& inputs, const Directions& directions) {
     }
     if (failed) {
         // No sign-in helps while the engine or its link is what failed.
-        const bool gaveUp = failed->error.is<CorvaneError::HelperRestartBudgetExhausted>();
+        const bool restartHelps =
+            failed->error.is<CorvaneError::HelperRestartBudgetExhausted, CorvaneError::ControlChannelUnavailable>();
         return {"Not ready to receive",
                 failed->error.description(directions.causes) +
-                    (gaveUp ? " Restart Audio Engine in Settings ▸ Advanced tries again." : ""),
+                    (restartHelps ? " Restart Audio Engine in Settings ▸ Advanced tries again." : ""),
                 std::nullopt};
     }
     if (needsSignIn(inputs)) {

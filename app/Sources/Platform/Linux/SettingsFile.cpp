@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -61,13 +62,29 @@ Loaded load(const QString& path) {
     return {{}, StorageTrouble::Problem{cause, moveAside(file, path)}};
 }
 
-/// Qt's commit() goes on after a flush or a sync that failed, and would then put a cut file in place of the whole one.
+/// Written here rather than by Qt, which keeps no cause for a write that stops part-way, as one does on a disk that
+/// fills up.
+std::optional<QString> failureToWrite(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written > 0) {
+            text.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written == 0 || errno != EINTR) {
+            return qt_error_string(written == 0 ? EIO : errno);
+        }
+    }
+    return std::nullopt;
+}
+
+/// Qt's commit() goes on after a write or a sync that failed, and would then put a cut file in place of the whole one.
 std::optional<QString> failureToSave(const QString& path, const std::string& text) {
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
-    if (!file.open(QFile::WriteOnly) || file.write(text.data(), std::ssize(text)) != std::ssize(text) ||
-        !file.flush()) {
+    if (!file.open(QFile::WriteOnly)) {
         return file.errorString();
+    }
+    if (auto cause = failureToWrite(file.handle(), text)) {
+        return cause;
     }
     if (::fsync(file.handle()) != 0 && errno != EINVAL) {
         return qt_error_string(errno);
