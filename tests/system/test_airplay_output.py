@@ -322,3 +322,16 @@ def test_a_jittery_link_never_runs_the_receiver_dry(sandbox, spotify, speakers, 
         time.sleep(0.1)
     assert driest > 0, f"ran dry by {-driest / RATE:.2f} s"
     assert len(playout.runs) == 1, "the timeline started again"
+
+
+def test_a_slow_answer_to_an_anchor_keeps_the_other_receivers_waiting_for_nothing(sandbox, spotify, speakers):
+    listener = Listener(sandbox, spotify, seconds=6)
+    theater = speakers.add_home_theater(2)
+    leader, first, _ = theater
+    for slow in leader, first:
+        slow.tamper["SETRATEANCHORTIME"] = lambda _: time.sleep(0.6)
+    playout = listener.select(leader, members=[member.address for member in theater[1:]])
+    listener.play()
+    wait_until_settled(playout)
+    starts = {receiver.session.playout.runs[0].due for receiver in theater}
+    assert len(starts) == 1, starts

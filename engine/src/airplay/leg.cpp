@@ -3,6 +3,8 @@
 #include "airplay/describe.h"
 #include "airplay/spawn.h"
 
+#include <optional>
+
 namespace corvane::airplay {
 namespace {
 
@@ -88,18 +90,36 @@ void Leg::answer_events() {
 
 Result<void, std::string> Links::command(std::string_view method, const plist::Value& body) {
     const Request request{.method = method, .content_type = binary_plist_type, .body = plist::binary_plist(body)};
-    std::vector<std::string> failures;
-    for (const auto& leg : legs_) {
+    // All at once: one after another, a receiver that is slow or gone would make the rest hear of an anchor only
+    // after its moment.
+    std::vector<std::optional<std::string>> failures(legs_.size());
+    const auto send = [&](std::size_t index) {
+        const auto& leg = legs_[index];
         if (const auto reply = leg.link().request(request); !reply) {
-            failures.push_back(fmt::format("{}: {}", leg.host(), reply.error()));
+            failures[index] = fmt::format("{}: {}", leg.host(), reply.error());
         } else if (!reply->ok()) {
-            failures.push_back(fmt::format("{} answered {}", leg.host(), reply->status));
+            failures[index] = fmt::format("{} answered {}", leg.host(), reply->status);
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t index = 1; index < legs_.size(); ++index) {
+            others.push_back(spawn("airplay-command", "command", [&send, index] { send(index); }));
+        }
+        if (!legs_.empty()) {
+            send(0);
         }
     }
-    if (!failures.empty()) {
-        return fail(fmt::format("{}", fmt::join(failures, ", ")));
+    std::vector<std::string> failed;
+    for (auto& failure : failures) {
+        if (failure) {
+            failed.push_back(std::move(*failure));
+        }
     }
-    return {};
+    if (failed.empty()) {
+        return {};
+    }
+    return fail(fmt::format("{}", fmt::join(failed, ", ")));
 }
 
 } // namespace corvane::airplay
