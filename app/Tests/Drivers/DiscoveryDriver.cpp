@@ -1,5 +1,5 @@
 #include "Drivers/Driver.h"
-#include "Platform/Linux/AvahiDiscovery.h"
+#include "Platform/Linux/Avahi/AvahiDiscovery.h"
 #include "Routing/AirPlayBrowser.h"
 
 using namespace larkmoor;

@@ -1,7 +1,7 @@
 #include "AudioPipeline/NativeAudioRenderer.h"
 #include "Drivers/Driver.h"
-#include "Platform/Linux/PulseAudioHardware.h"
-#include "Platform/Linux/PulseAudioOutput.h"
+#include "Platform/Linux/PulseAudio/PulseAudioHardware.h"
+#include "Platform/Linux/PulseAudio/PulseAudioOutput.h"
 #include "Routing/OutputRouteManager.h"
 
 #include <QFile>

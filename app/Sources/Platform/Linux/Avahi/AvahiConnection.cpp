@@ -1,8 +1,8 @@
-#include "Platform/Linux/AvahiConnection.h"
+#include "Platform/Linux/Avahi/AvahiConnection.h"
 
 #include "Async/FileDescriptor.h"
-#include "Platform/Linux/AvahiLoop.h"
-#include "Platform/Linux/AvahiWorker.h"
+#include "Platform/Linux/Avahi/AvahiLoop.h"
+#include "Platform/Linux/Avahi/AvahiWorker.h"
 
 #include <sys/eventfd.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Linux/AvahiBrowse.h"
+#include "Platform/Linux/Avahi/AvahiBrowse.h"
 
 #include "Diagnostics/Log.h"
 

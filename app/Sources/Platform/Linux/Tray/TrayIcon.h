@@ -4,7 +4,7 @@
 #include "Async/EventStream.h"
 #include "Async/Scheduler.h"
 #include "Platform/DesktopTheme.h"
-#include "Platform/Linux/StatusNotifierItem.h"
+#include "Platform/Linux/Tray/StatusNotifierItem.h"
 #include "Platform/StatusItem.h"
 
 #include <QAbstractNativeEventFilter>

@@ -1,4 +1,4 @@
-#include "Platform/Linux/PulseConnection.h"
+#include "Platform/Linux/PulseAudio/PulseConnection.h"
 
 #include <utility>
 

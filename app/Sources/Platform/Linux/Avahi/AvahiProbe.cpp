@@ -1,4 +1,4 @@
-#include "Platform/Linux/AvahiProbe.h"
+#include "Platform/Linux/Avahi/AvahiProbe.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

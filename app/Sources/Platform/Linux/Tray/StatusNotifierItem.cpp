@@ -1,4 +1,4 @@
-#include "Platform/Linux/StatusNotifierItem.h"
+#include "Platform/Linux/Tray/StatusNotifierItem.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

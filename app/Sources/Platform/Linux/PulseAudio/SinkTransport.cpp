@@ -1,4 +1,4 @@
-#include "Platform/Linux/SinkTransport.h"
+#include "Platform/Linux/PulseAudio/SinkTransport.h"
 
 namespace larkmoor {
 

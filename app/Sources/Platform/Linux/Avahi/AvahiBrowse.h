@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Linux/AvahiConnection.h"
+#include "Platform/Linux/Avahi/AvahiConnection.h"
 
 #include <QTimer>
 

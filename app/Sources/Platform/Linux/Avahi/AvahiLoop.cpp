@@ -1,4 +1,4 @@
-#include "Platform/Linux/AvahiLoop.h"
+#include "Platform/Linux/Avahi/AvahiLoop.h"
 
 #include <avahi-common/timeval.h>
 

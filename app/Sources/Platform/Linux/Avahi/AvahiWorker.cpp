@@ -1,4 +1,4 @@
-#include "Platform/Linux/AvahiWorker.h"
+#include "Platform/Linux/Avahi/AvahiWorker.h"
 
 #include <avahi-common/error.h>
 #include <avahi-common/timeval.h>

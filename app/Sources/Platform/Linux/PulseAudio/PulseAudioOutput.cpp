@@ -1,6 +1,6 @@
-#include "Platform/Linux/PulseAudioOutput.h"
+#include "Platform/Linux/PulseAudio/PulseAudioOutput.h"
 
-#include "Platform/Linux/PulseConnection.h"
+#include "Platform/Linux/PulseAudio/PulseConnection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "Platform/Linux/AvahiDiscovery.h"
+#include "Platform/Linux/Avahi/AvahiDiscovery.h"
 
-#include "Platform/Linux/AvahiBrowse.h"
-#include "Platform/Linux/AvahiProbe.h"
+#include "Platform/Linux/Avahi/AvahiBrowse.h"
+#include "Platform/Linux/Avahi/AvahiProbe.h"
 
 namespace larkmoor {
 

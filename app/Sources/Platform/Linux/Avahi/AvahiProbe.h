@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Async/FileDescriptor.h"
-#include "Platform/Linux/AvahiConnection.h"
+#include "Platform/Linux/Avahi/AvahiConnection.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "Platform/Linux/PulseAudioHardware.h"
+#include "Platform/Linux/PulseAudio/PulseAudioHardware.h"
 
 #include "Async/Mailbox.h"
 #include "Diagnostics/Log.h"
-#include "Platform/Linux/PulseConnection.h"
-#include "Platform/Linux/SinkTransport.h"
+#include "Platform/Linux/PulseAudio/PulseConnection.h"
+#include "Platform/Linux/PulseAudio/SinkTransport.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Linux/TrayIcon.h"
+#include "Platform/Linux/Tray/TrayIcon.h"
 
 #include "Platform/Linux/Display.h"
 
