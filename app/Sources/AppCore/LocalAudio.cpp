@@ -15,6 +15,10 @@ constexpr Duration deviceTail = 250ms;
 constexpr Duration outsideTheRing = 350ms;
 /// Longer than the news of a jump trails its mark in the audio.
 constexpr double recentDiscontinuitySeconds = 1;
+/// More than can still come ahead of the mark of a jump once the ring has room: the rest of the packet that the reader
+/// holds, what it has read past that, the socket's buffer and the rest of the packet that the engine is sending, under
+/// 60 KB in either sample format. A jump that the engine does not mark loses as much of its new audio.
+constexpr std::size_t aheadOfTheMarkBytes = 64 * 1024;
 
 /// A look at the ring beforehand would miss what the engine puts there in the meantime, which may be seconds.
 std::int64_t framesFlushedBy(const PCMRingBuffer& ring, const std::function<void()>& action) {
@@ -73,8 +77,10 @@ bool LocalAudio::startChannel() {
 
 void LocalAudio::flushAtDiscontinuity() {
     const std::lock_guard lock(discontinuityMutex_);
+    // A mark that ends the skipping has answered news that came before it, and is not that of the next jump.
+    const bool isAnswer = buffer().skip(0) > 0;
     renderer_.flush();
-    playedAtDiscontinuity_ = buffer().metrics().framesRead;
+    playedAtDiscontinuity_ = isAnswer ? std::nullopt : std::optional(buffer().metrics().framesRead);
 }
 
 void LocalAudio::flushForJump() {
@@ -84,6 +90,11 @@ void LocalAudio::flushForJump() {
     const std::lock_guard lock(discontinuityMutex_);
     const auto recentFrames = static_cast<std::int64_t>(sampleRate_ * recentDiscontinuitySeconds);
     if (!playedAtDiscontinuity_ || buffer().metrics().framesRead - *playedAtDiscontinuity_ > recentFrames) {
+        // What is still on its way to the mark is as old as what the ring holds, and would be heard until the mark
+        // came. Only a local device is sent marks.
+        if (renderer_.activeRoute()) {
+            buffer().skip(aheadOfTheMarkBytes / buffer().bytesPerFrame());
+        }
         renderer_.flush();
     }
 }

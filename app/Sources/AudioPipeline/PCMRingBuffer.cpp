@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 namespace larkmoor {
 
@@ -23,6 +24,12 @@ bool PCMRingBuffer::write(std::span<const std::byte> bytes) {
         if (metrics_.isDiscarding) {
             metrics_.discardedFrames += frames(bytes.size());
             break;
+        }
+        if (skippedBytes_ > 0) {
+            const std::size_t count = std::min(bytes.size(), skippedBytes_);
+            skippedBytes_ -= count;
+            bytes = bytes.subspan(count);
+            continue;
         }
         if (availableBytes_ == storage_.size()) {
             ++metrics_.producerStallCount;
@@ -92,6 +99,12 @@ void PCMRingBuffer::setDiscarding(bool discarding) {
     changed_.notify_all();
 }
 
+std::size_t PCMRingBuffer::skip(std::size_t frames) {
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+    return std::exchange(skippedBytes_, frames * bytesPerFrame_) / bytesPerFrame_;
+}
+
 void PCMRingBuffer::shutdown() {
     const std::lock_guard lock(mutex_);
     isShutDown_ = true;
@@ -101,7 +114,7 @@ void PCMRingBuffer::shutdown() {
 void PCMRingBuffer::reopen() {
     const std::lock_guard lock(mutex_);
     isShutDown_ = false;
-    head_ = availableBytes_ = 0;
+    head_ = availableBytes_ = skippedBytes_ = 0;
     changed_.notify_all();
 }
 

@@ -54,6 +54,10 @@ public:
     void flush();
     /// While on, writes are counted and dropped. What is buffered stays.
     void setDiscarding(bool discarding);
+    /// Drops the next `frames` written, beginning with what a write waiting for room has yet to store, and returns how
+    /// many were still to be dropped. A later call replaces the count, so `skip(0)` ends the skipping; reopening does
+    /// too. What is buffered stays.
+    std::size_t skip(std::size_t frames);
     /// Releases the producer and refuses writes. What is buffered stays readable.
     void shutdown();
     /// Empties the ring and accepts writes again.
@@ -74,6 +78,7 @@ private:
     std::size_t head_ = 0;
     std::size_t availableBytes_ = 0;
     bool isShutDown_ = false;
+    std::size_t skippedBytes_ = 0;
     Metrics metrics_;
     std::function<void()> dataAvailableHandler_;
 };

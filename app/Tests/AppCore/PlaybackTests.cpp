@@ -28,19 +28,43 @@ TEST_F(CoordinatorTest, TheConnectionFollowsTheEngine) {
 TEST_F(CoordinatorTest, BufferedAudioIsDroppedOnlyWhenItIsStale) {
     playOnDesk();
     EXPECT_EQ(coordinator.diagnostics().bufferCapacityFrames, 88'200);
-    const std::pair<Event, bool> steps[] = {
+    struct Step {
+        Event event;
+        bool drops;
+        bool isMarked = false;
+    };
+    const Step steps[] = {
         {Event::TrackChanged{.continuous = true}, false},
-        {Event::TrackChanged{.continuous = false, .resetBeforeDecode = true}, true},
+        {Event::TrackChanged{.continuous = false, .resetBeforeDecode = true}, true, true},
         {Event::TrackChanged{.continuous = false}, true},
         {Event::Became{TransportState::paused}, false},
-        {Event::Seeked{5s}, true},
+        {Event::Seeked{5s}, true, true},
         {Event::Became{TransportState::stopped}, true},
     };
-    for (const auto& [event, drops] : steps) {
+    for (const auto& [event, drops, isMarked] : steps) {
         ASSERT_TRUE(buffersAudio());
         report(event);
-        EXPECT_EQ(coordinator.diagnostics().bufferedFrames == 0, drops) << &event - &steps[0].first;
+        EXPECT_EQ(coordinator.diagnostics().bufferedFrames == 0, drops) << &event - &steps[0].event;
+        if (isMarked) {
+            // The engine's mark behind a seek or a skip, up to which the audio is old.
+            sendAudio(false);
+        }
     }
+}
+
+TEST_F(CoordinatorTest, AudioBetweenTheNewsOfASeekAndItsMarkIsDropped) {
+    playOnDesk();
+    ASSERT_TRUE(buffersAudio());
+    report(Event::Seeked{5s});
+    // Old audio that was still in the socket, in another format, so that the reader is seen to have taken it.
+    feed.write(QByteArray::fromHex("415246410100010244ac0000") + char(1) + QByteArray(19, 0));
+    ASSERT_TRUE(waitUntil([&] {
+        return coordinator.diagnostics().format->sampleFormat == AudioStreamFormat::SampleFormat::float32Interleaved;
+    }));
+    ASSERT_EQ(coordinator.diagnostics().bufferedFrames, 0);
+    sendAudio(false);
+    ASSERT_TRUE(buffersAudio());
+    EXPECT_EQ(coordinator.diagnostics().bufferedFrames, 1);
 }
 
 TEST_F(CoordinatorTest, LateNewsOfASeekOrASkipKeepsTheAudioThatFollowedItsMark) {

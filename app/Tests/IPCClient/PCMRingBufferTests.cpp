@@ -55,6 +55,17 @@ TEST_F(PCMRingBufferTest, DiscardingReleasesTheProducerAndKeepsWhatIsBuffered) {
     EXPECT_EQ(read(9), "aabbccdd");
 }
 
+TEST_F(PCMRingBufferTest, SkippingReleasesTheProducerAndDropsTheNextFramesUntilItEnds) {
+    auto written = stallWriting("aabbccddeeff");
+    EXPECT_EQ(ring.skip(4), 0U);
+    EXPECT_TRUE(written.get());
+    EXPECT_EQ(read(9), "aabbccdd");
+    EXPECT_TRUE(write("gg"));
+    EXPECT_EQ(ring.skip(0), 1U);
+    EXPECT_TRUE(write("hh"));
+    EXPECT_EQ(read(9), "hh");
+}
+
 TEST_F(PCMRingBufferTest, ShutdownRefusesWritesUntilReopened) {
     auto written = stallWriting("aabbccddee");
     ring.shutdown();
