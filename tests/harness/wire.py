@@ -42,7 +42,11 @@ class Wire:
                                       "near", "far", name=f"wire-{name}", stdin=subprocess.PIPE)
 
     def set(self, delay=0.0, jitter=0.0, loss=0.0):
-        """Each frame waits `delay` ± `jitter` seconds, drawn evenly, and `loss` of them are dropped."""
+        """Each frame waits `delay` ± `jitter` seconds, drawn evenly, and `loss` of them are dropped.
+
+        As in a radio link's queue, a frame never overtakes one that went the same way before it: a link that put
+        nearly every frame out of order would hold TCP's window down to a fraction of what the link carries.
+        """
         self._send(delay=delay, jitter=jitter, loss=loss)
         self.longest_round_trip = max(self.longest_round_trip, 2 * (delay + jitter))
 
@@ -78,6 +82,7 @@ def forward(near, far):
     settings = {"delay": 0.0, "jitter": 0.0, "loss": 0.0, "cut": False}
     held = []  # (due, order, socket, frame)
     order = 0
+    last_due = {end: 0.0 for end in ends}
     commands, pending = sys.stdin.fileno(), b""
     while True:
         now = time.monotonic()
@@ -99,8 +104,10 @@ def forward(near, far):
             if address[2] == _PACKET_OUTGOING or settings["cut"] or random.random() < settings["loss"]:
                 continue
             wait = max(0.0, settings["delay"] + random.uniform(-settings["jitter"], settings["jitter"]))
+            out = other[source]
+            last_due[out] = max(last_due[out], time.monotonic() + wait)
             order += 1
-            heapq.heappush(held, (time.monotonic() + wait, order, other[source], frame))
+            heapq.heappush(held, (last_due[out], order, out, frame))
 
 
 if __name__ == "__main__":
