@@ -58,17 +58,18 @@ def assert_plays_on_where_it_stopped(spotify, laptop, track):
 
 
 def just_after_the_keep_alive_and_a_ping(spotify):
-    """Waits for the access point's keep-alive and then for the dealer's next ping, whose pong has reached the engine.
-    The next of either is then due too late to be missed before the end of a silence that is longer than a track used
-    to wait for its audio.
+    """Waits until the access point's keep-alive and a ping of the dealer, whose pong has reached the engine, have both
+    just been. The next of either is then due too late to be missed before the end of a silence that is longer than a
+    track used to wait for its audio.
 
     The keep-alive comes a minute into the session, within a second of the dealer's third ping, in either order. A cut
-    between the two would lose that ping: the dealer would be given up three seconds into the outage instead of half a
-    minute, and the session rebuilt before the silence is over."""
-    wait_for(lambda: spotify.access_point.clients[-1].pongs, "the access point's keep-alive", timeout=90, interval=0.1)
+    before that ping would lose it: the dealer would be given up three seconds into the outage instead of half a
+    minute, and the session rebuilt before the silence is over. A cut at the ping after it would come half a minute
+    after the keep-alive, whose next one would then fail in the silence and end the session."""
     dealer = spotify.dealer.connections[-1]
-    before = dealer.pings
-    wait_for(lambda: dealer.pings > before and dealer.delivered(), "the dealer's next ping", timeout=40, interval=0.1)
+    wait_for(lambda: spotify.access_point.clients[-1].pongs and dealer.pinged_at
+             and time.monotonic() - dealer.pinged_at < 3 and dealer.delivered(),
+             "the keep-alive and a ping", timeout=120, interval=0.1)
 
 
 @pytest.mark.parametrize("until", ["silence", "rebuild"])
