@@ -57,16 +57,27 @@ def assert_plays_on_where_it_stopped(spotify, laptop, track):
     spotify.connect.state(track=track.uri, playing=True)
 
 
+def just_after_the_keep_alive_and_a_ping(spotify):
+    """Waits until the access point's keep-alive and a ping of the dealer, whose pong has reached the engine, have both
+    just been. The next of either is then due too late to be missed before the end of a silence that is longer than a
+    track used to wait for its audio.
+
+    The keep-alive comes a minute into the session, within a second of the dealer's third ping, in either order. A cut
+    before that ping would lose it: the dealer would be given up three seconds into the outage instead of half a
+    minute, and the session rebuilt before the silence is over. A cut at the ping after it would come half a minute
+    after the keep-alive, whose next one would then fail in the silence and end the session."""
+    dealer = spotify.dealer.connections[-1]
+    wait_for(lambda: spotify.access_point.clients[-1].pongs and dealer.pinged_at
+             and time.monotonic() - dealer.pinged_at < 3 and dealer.delivered(),
+             "the keep-alive and a ping", timeout=120, interval=0.1)
+
+
 @pytest.mark.parametrize("until", ["silence", "rebuild"])
 def test_an_outage_longer_than_the_fetched_audio_costs_silence_but_not_the_track(spotify, laptop, until):
     track = spotify.catalogue.add(seconds=240)
     play(spotify, laptop, track)
     if until == "silence":
-        # Just after the access point's keep-alive and the dealer's ping, the next of either is due too late to be
-        # missed before the end of this silence, which is longer than a track used to wait for its audio.
-        # The pong that answers the dealer's ping must have reached the engine before the link goes.
-        wait_for(lambda: spotify.access_point.clients[-1].pongs and spotify.dealer.connections[-1].pings >= 2
-                 and spotify.dealer.connections[-1].delivered(), "a minute of the session", timeout=90, interval=0.1)
+        just_after_the_keep_alive_and_a_ping(spotify)
     laptop.link.cut()
     if until == "silence":
         silent_for(laptop.audio, 20)

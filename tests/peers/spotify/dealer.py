@@ -3,6 +3,7 @@ import gzip
 import itertools
 import json
 import os
+import time
 
 from harness import wait_for
 
@@ -26,6 +27,7 @@ class DealerConnection(websocket.WebSocket):
         self.id = base64.b64encode(os.urandom(12)).decode()
         self.token = token
         self.pings = 0
+        self.pinged_at = None  # time.monotonic() of the last ping
         self.pongs = []
         self.replies = {}  # Request key to success.
         self.close_received = False
@@ -78,6 +80,7 @@ class DealerConnection(websocket.WebSocket):
             expect(not payload, "a ping with a payload")
             if not self._dealer.silent:
                 self.send(websocket.PONG)
+            self.pinged_at = time.monotonic()
             self.pings += 1
         elif opcode == websocket.PONG:
             self.pongs.append(payload)
