@@ -2,7 +2,6 @@
 
 import concurrent.futures
 import math
-import os
 import socket
 import sys
 import time
@@ -21,9 +20,9 @@ IN_FLIGHT = 250 * PACKET_FRAMES
 class Listener:
     """A signed-in engine, and the exact samples that its player makes of one track."""
 
-    def __init__(self, sandbox, spotify, seconds):
+    def __init__(self, sandbox, spotify, seconds, launcher=()):
         spotify.accounts.store_credentials(sandbox.folder("cache"))
-        self.engine = Engine(sandbox)
+        self.engine = Engine(sandbox, launcher=launcher)
         self.control, self.local = self.engine.connect(), self.engine.connect_audio()
         self.phone = spotify.connect
         self.track = spotify.catalogue.add(seconds=seconds)
@@ -304,13 +303,15 @@ def test_a_member_lost_leaves_the_others_kept_alive_until_they_are_torn_down(san
     wait_for(lambda: all(receiver.session.torn_down for receiver in answering), "the teardowns")
 
 
-@pytest.mark.parametrize("burners", [0, os.cpu_count()], ids=["quiet", "loaded"])
+@pytest.mark.parametrize("burners", [0, 4], ids=["quiet", "loaded"])
 def test_a_jittery_link_never_runs_the_receiver_dry(sandbox, spotify, speakers, burners):
-    listener = Listener(sandbox, spotify, seconds=60)
+    # Under load the engine shares two processors with the burners, which leaves the rest of the machine alone.
+    pinned = ("taskset", "--cpu-list", "0,1") if burners else ()
+    listener = Listener(sandbox, spotify, seconds=60, launcher=pinned)
     receiver = speakers.add(wire=True)
     receiver.wire.set(delay=0.05, jitter=0.05)
     for _ in range(burners):
-        sandbox.start(sys.executable, "-c", "while True: pass", name="burner")
+        sandbox.start(*pinned, sys.executable, "-c", "while True: pass", name="burner")
     playout = listener.select(receiver)
     listener.play()
     wait_for(lambda: playout.playing and time.time() >= playout.runs[0].due, "the receiver to play")
