@@ -16,6 +16,12 @@ from .sound import start_sound_server
 IDENTIFIER = "dev.larkmoor.bridge"
 
 
+def without_leak_checks(env):
+    """What turns LeakSanitizer off in a sanitized build, for a program that runs under a debugger, where it cannot
+    work, or on a display whose extra input devices Qt's X11 plugin leaves behind when the application quits."""
+    return {"ASAN_OPTIONS": ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))}
+
+
 class Household:
     """A computer on which Larkmoor has never run. It ends with the sandbox.
 
@@ -35,6 +41,7 @@ class Household:
             self.accessibility = Accessibility(sandbox, self.session_bus)
         elif session == "gnome":
             self.display = GnomeShell(sandbox, self.session_bus, screen)
+            sandbox.env.update(without_leak_checks(sandbox.env))
             self.accessibility = Accessibility(sandbox, self.session_bus)
         elif "DISPLAY" not in sandbox.env:
             self.display = Display(sandbox, screen)

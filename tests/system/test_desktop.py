@@ -11,7 +11,7 @@ from harness import BUILD, wait_for
 from harness.accessibility import Box
 from harness.application import POPOVER, SETTINGS
 from harness.desktop import LxqtPanel, Panel, SettingsPortal, StatusNotifierHost, XfcePanel, registered_items
-from harness.household import IDENTIFIER
+from harness.household import IDENTIFIER, without_leak_checks
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 
@@ -382,7 +382,8 @@ def test_quitting_beside_a_status_notifier_panel_ends_well_every_time(household,
     bus = household.session_bus.connect()
     # Slowed, one quit in four or so crashed.
     for wrapper in [()] * 4 + [slowed] * 25:
-        app = household.launch(wrapper=wrapper, env={"MALLOC_PERTURB_": "204"})
+        env = {"MALLOC_PERTURB_": "204", **without_leak_checks(household.sandbox.env)}
+        app = household.launch(wrapper=wrapper, env=env)
         wait_for(lambda: len(registered_items(bus)) == 1, "the item on the panel")
         (program,) = ([int(pid) for pid in household.sandbox.run("pgrep", "-P", app.process.pid).stdout.split()]
                       if wrapper else [app.process.pid])
