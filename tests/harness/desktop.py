@@ -325,6 +325,7 @@ class GnomeShell:
     _HOOKS = "larkmoor-test-hooks@dev.larkmoor"
     _INDICATORS = "ubuntu-appindicators@ubuntu.com"
     _BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # the kernel's codes of the left, middle and right buttons
+    _KEYS = {"ctrl": 0xffe3, "alt": 0xffe9, "Tab": 0xff09, "Return": 0xff0d, "Right": 0xff53, "Down": 0xff54}  # keysyms
     _ITEMS = """Object.values(Main.panel.statusArea)
         .filter(each => each.constructor.name.includes('IndicatorStatusIcon') && each.visible
                 && each.get_width() > 0)"""
@@ -448,6 +449,28 @@ class GnomeShell:
         self.move_to(x, y)
         for pressed in (True, False) * times:
             self._input.NotifyPointerButton(self._BUTTONS[button], pressed)
+
+    def press(self, keys):
+        """Keys held down together, written as "ctrl+alt+Tab", and let go in the other order."""
+        keysyms = [self._KEYS[each] for each in keys.split("+")]
+        for keysym, pressed in [(each, True) for each in keysyms] + [(each, False) for each in reversed(keysyms)]:
+            self._input.NotifyKeyboardKeysym(keysym, pressed)
+
+    def focus_in_panel(self, name):
+        """Takes the keyboard to the top bar as the Shell's Ctrl+Alt+Tab does, then along it to the button of that
+        accessible name."""
+
+        def focus():
+            # Each button by its kind and its name, since some have no name.
+            return self._evaluate("""(focus => focus && Main.panel.contains(focus)
+                && [focus.constructor.name, focus.accessible_name])(global.stage.key_focus)""")
+
+        self.press("ctrl+alt+Tab")
+        here = wait_for(focus, "the keyboard in the top bar")
+        while here[1] != name:
+            self.press("Right")
+            # One step at a time, since the keys reach the Shell apart from the questions.
+            here = wait_for(lambda: (now := focus()) != here and now, f"the keyboard to move on towards {name}")
 
     def screenshot(self, path):
         """What the Shell shows on its screen, which its X server does not know."""

@@ -292,6 +292,19 @@ def test_under_gnome_shell_a_double_click_on_the_icon_opens_the_popover(gnome_ho
         app.close_popover()
 
 
+def test_under_gnome_shell_the_keyboard_opens_the_popover_through_the_panels_menu(gnome_household):
+    # A key on the item opens the panel's menu, whose entry is the keyboard's one way to the popover.
+    shell = gnome_household.display
+    app = gnome_household.launch_signed_in()
+    shell.indicator()
+    shell.focus_in_panel("Larkmoor")
+    shell.press("Return")
+    wait_for(lambda: shell.menu() == ["Open Larkmoor"], "the panel's menu")
+    shell.press("Down")
+    shell.press("Return")
+    app.wait_for_focus(POPOVER)
+
+
 def test_under_gnome_shell_the_panels_menu_leaves_the_popover_open(gnome_household):
     shell = gnome_household.display
     app = gnome_household.launch_signed_in()
