@@ -112,7 +112,10 @@ bool canSeeScreen() {
 } // namespace
 
 TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(scheduler) {
-    // Some panels show only items that have a menu, and open that in place of passing a click on.
+    // Some panels show only items that have a menu, and open that in place of passing a click on. GNOME's AppIndicator
+    // extension opens the menu on a click and passes on only a double click. Without an entry it passes on single
+    // clicks only until the item first answers one without an error, and its keyboard reaches the item only through
+    // the menu.
     const QString openLabel = "Open Larkmoor";
     menu_.addAction(openLabel, [this] { click(std::nullopt, true); });
     if (StatusNotifierItem::isHostRegistered()) {
