@@ -136,6 +136,8 @@ def lose_an_output_again_and_again(household):
         household.sound.remove_sink("headphones")
         household.app.find(re.compile("^Big Headphones is no longer available"))
         household.sound.add_sink("headphones", "Big Headphones")
+        # The retry that finds it again shrinks the popover, and would move a control away from under the pointer.
+        household.app.wait_for_output("Big Headphones")
 
 
 def test_every_tab_stays_on_a_small_screen(sandbox):

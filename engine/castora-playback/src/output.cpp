@@ -55,7 +55,13 @@ private:
     void pump(const Order& order) {
         const std::stop_token superseded = order.superseded.get_token();
         std::uint64_t reported = order.packets->position() / report_interval_;
-        while (auto item = order.packets->pop(superseded)) {
+        while (true) {
+            // A cut may come between the taking of a packet and its write, and must not claim it.
+            sink_->before_packet();
+            auto item = order.packets->pop(superseded);
+            if (!item) {
+                return;
+            }
             if (PacketQueue::is_last(*item)) {
                 reports_.send({order.number, *item ? Report(Ended{}) : BrokeOff{item->error()}});
                 return;

@@ -51,6 +51,9 @@ struct Recording {
     std::condition_variable changed;
     Samples samples;
     std::string calls;
+    /// For each packet written, how many cuts there had been when the output took it; -1 if it never said.
+    std::vector<int> cuts_before;
+    int cuts = 0;
     int room = INT32_MAX;
     bool blocked = false;
     bool refuses = false;
@@ -79,8 +82,13 @@ public:
             return base::fail(SinkError{SinkError::Kind::OnWrite, "gone"});
         }
         --recording.room;
+        recording.cuts_before.push_back(std::exchange(cuts_when_taken_, -1));
         std::ranges::copy(converter.f64_to_s16(packet.samples), std::back_inserter(recording.samples));
         return {};
+    }
+
+    void before_packet() override {
+        cuts_when_taken_ = recording_->with([](Recording& recording) { return recording.cuts; });
     }
 
 private:
@@ -90,6 +98,7 @@ private:
     }
 
     std::shared_ptr<Recording> recording_;
+    int cuts_when_taken_ = -1;
 };
 
 class PlayerTest : public testing::Test {
@@ -207,6 +216,23 @@ TEST_F(PlayerTest, ObeysWhileTheSinkIsBlockedAndLosesNothingToAPause) {
     start(second_);
     wait_for_sink([](Recording& recording) { return recording.blocked; });
     player_.reset();
+}
+
+TEST_F(PlayerTest, APacketOnItsWayToTheSinkWhenTheTrackIsCutIsOlderThanTheCut) {
+    set_room(2);
+    start(first_);
+    wait_for_sink([](Recording& recording) { return recording.blocked; });
+    player_->cut([&] { recording_->with([](Recording& recording) { ++recording.cuts; }); });
+    player_->seek(1000);
+    next<event::Seeked>();
+    set_room(INT32_MAX);
+    next<event::EndOfTrack>();
+
+    // The third packet was taken before the cut, and written after it.
+    const auto cuts_before = recording_->with([](Recording& recording) { return recording.cuts_before; });
+    ASSERT_GT(cuts_before.size(), 3U);
+    EXPECT_EQ(std::vector(cuts_before.begin(), cuts_before.begin() + 3), std::vector({0, 0, 0}));
+    EXPECT_EQ(std::ranges::count(cuts_before, 1), std::ssize(cuts_before) - 3);
 }
 
 TEST_F(PlayerTest, ObeysWhileTheFileStalls) {

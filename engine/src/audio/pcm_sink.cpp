@@ -54,10 +54,19 @@ SinkResult TransportSink::write(const castora_playback::AudioPacket& packet,
     std::unreachable();
 }
 
+void TransportSink::before_packet() {
+    const Route route = router_->current();
+    const auto* airplay = std::get_if<Route::AirPlay>(&route.value);
+    taken_stream_ = airplay ? airplay->controls : nullptr;
+    taken_generation_ = airplay ? airplay->controls->generation.load() : 0;
+}
+
 SinkResult TransportSink::write_bytes(base::ByteView bytes) {
     const Route route = router_->current();
+    const auto taken = std::exchange(taken_stream_, nullptr);
     if (const auto* airplay = std::get_if<Route::AirPlay>(&route.value)) {
-        return write_airplay(*airplay, bytes);
+        return write_airplay(
+            *airplay, taken == airplay->controls ? taken_generation_ : airplay->controls->generation.load(), bytes);
     }
     pending_.clear();
     if (std::holds_alternative<Route::Local>(route.value)) {
@@ -84,8 +93,7 @@ SinkResult TransportSink::write_local(base::ByteView bytes) {
     return {};
 }
 
-SinkResult TransportSink::write_airplay(const AirPlayRoute& route, base::ByteView bytes) {
-    const std::uint64_t generation = route.controls->generation;
+SinkResult TransportSink::write_airplay(const AirPlayRoute& route, std::uint64_t generation, base::ByteView bytes) {
     if (pending_stream_ != route.controls || pending_generation_ != generation) {
         pending_.clear();
         pending_stream_ = route.controls;

@@ -19,10 +19,13 @@ public:
     castora_playback::SinkResult write(const castora_playback::AudioPacket& packet,
                                        const castora_playback::Converter& converter) override;
     castora_playback::SinkResult write_bytes(base::ByteView bytes) override;
+    void before_packet() override;
 
 private:
     castora_playback::SinkResult write_local(base::ByteView bytes);
-    castora_playback::SinkResult write_airplay(const AirPlayRoute& route, base::ByteView bytes);
+    /// The bytes belong to that generation of the stream.
+    castora_playback::SinkResult write_airplay(const AirPlayRoute& route, std::uint64_t generation,
+                                               base::ByteView bytes);
     void discard_at_real_time(base::ByteView bytes);
 
     ipc::AudioWriter writer_;
@@ -33,6 +36,10 @@ private:
     base::Bytes pending_;
     std::shared_ptr<const airplay::Controls> pending_stream_;
     std::uint64_t pending_generation_ = 0;
+    /// The stream and its generation when the packet being written was taken: a flush asked for since then is
+    /// later than that packet.
+    std::shared_ptr<const airplay::Controls> taken_stream_;
+    std::uint64_t taken_generation_ = 0;
     Pacer pacer_;
     bool warned_no_consumer_ = false;
     bool warned_unavailable_ = false;

@@ -210,6 +210,29 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
     EXPECT_EQ(sink.write_bytes(buffer).error().to_string(), "Audio Sink Error Not Connected: airplay stream stopped");
 }
 
+TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBeforeIt) {
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    router->set_airplay(route);
+    const castora_playback::AudioPacket chunk{std::vector<double>(2 * 352, 0.5)};
+    const auto generation_sent = [&] { return route.sender->try_pop().value().generation; };
+    ASSERT_TRUE(sink.start());
+
+    sink.before_packet();
+    route.controls->discontinuity();
+    ASSERT_TRUE(sink.write(chunk, {}));
+    EXPECT_EQ(generation_sent(), 0U);
+    // What was known of the packet goes with it, and what follows is new.
+    ASSERT_TRUE(sink.write(chunk, {}));
+    EXPECT_EQ(generation_sent(), 1U);
+
+    // A packet taken for one stream and written to the next belongs to the next.
+    sink.before_packet();
+    route.controls = std::make_shared<airplay::Controls>(7);
+    router->set_airplay(route);
+    ASSERT_TRUE(sink.write(chunk, {}));
+    EXPECT_EQ(generation_sent(), 7U);
+}
+
 TEST(Pacer, LateWakeUpsDoNotAddUpAndAGapIsNotCaughtUp) {
     audio::Pacer pacer;
     const base::Instant start = base::now();

@@ -35,6 +35,9 @@ public:
     virtual SinkResult stop() = 0;
     /// Blocks until the output has room. Nothing else paces the player.
     virtual SinkResult write(const AudioPacket& packet, const Converter& converter) = 0;
+    /// Just before the output takes the next packet from a track, which it no longer does once the track has been
+    /// superseded. Whatever the sink sees change after this, until that packet is written, came after the packet.
+    virtual void before_packet() {}
 };
 
 /// A sink that also takes samples already in its format.
