@@ -90,6 +90,11 @@ class Display:
         self.process = sandbox.start("Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", f"{size}x24")
         self.name = ":" + self.process.wait_for_log(r"(?m)^(\d+)\n")[1]
         sandbox.env["DISPLAY"] = self.name
+        # The server's keyboard takes the keymap of whichever device typed last, and each time that device changes
+        # it tells every client that the keymap has changed. A window manager then lets go of all its key bindings
+        # and takes them again, and a key pressed meanwhile, such as the F4 of alt+F4, goes to the window instead.
+        # So the test keyboard that xdotool types on types once before any client is there.
+        sandbox.run("xdotool", "key", "shift")
 
     def split(self, *boxes):
         """Makes the screen as many monitors side by side, each a `Box`, as a desktop with several shows them. They are

@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import re
 import signal
 import statistics
 
@@ -168,6 +169,20 @@ def test_without_a_tray_it_is_a_window_and_closing_that_quits(household):
     panel.stop()
     app.wait_for_focus(POPOVER)
     assert_ends_with_its_engine(app, lambda: app.press("alt+F4"))
+
+
+def test_the_keys_that_the_tests_type_tell_no_client_of_a_new_keymap(sandbox, display):
+    """A window manager that hears of one lets go of its key bindings for a moment, and an alt+F4 pressed then goes to
+    the window."""
+    # Without XKB, Xlib passes each notice on as it comes.
+    xev = sandbox.start("xev", "-root", "-event", "property", env={"XKB_DISABLE": "1"})
+    wait_for(lambda: sandbox.run("xprop", "-root", "-f", "LISTENING", "8s", "-set", "LISTENING", "yes")
+             and "PropertyNotify" in xev.log, "xev to listen")
+    sandbox.run("xdotool", "key", "alt")
+    # The keymap changes for one unused key, of which the server then tells last.
+    sandbox.run("xmodmap", "-e", "keycode 255 = F35")
+    wait_for(lambda: "first_keycode 255" in xev.log, "the notice of the change")
+    assert re.findall(r"request (\w+), first_keycode (\d+)", xev.log) == [("MappingKeyboard", "255")]
 
 
 def test_a_status_notifier_item_is_plain_text_and_opens_where_it_was_clicked(household):
