@@ -59,17 +59,23 @@ void TransportSink::before_packet() {
     const auto* airplay = std::get_if<Route::AirPlay>(&route.value);
     taken_stream_ = airplay ? airplay->controls : nullptr;
     taken_generation_ = airplay ? airplay->controls->generation.load() : 0;
+    taken_discontinuities_ = writer_.discontinuities();
 }
 
 SinkResult TransportSink::write_bytes(base::ByteView bytes) {
     const Route route = router_->current();
     const auto taken = std::exchange(taken_stream_, nullptr);
+    const auto discontinuities = std::exchange(taken_discontinuities_, std::nullopt);
     if (const auto* airplay = std::get_if<Route::AirPlay>(&route.value)) {
         return write_airplay(
             *airplay, taken == airplay->controls ? taken_generation_ : airplay->controls->generation.load(), bytes);
     }
     pending_.clear();
     if (std::holds_alternative<Route::Local>(route.value)) {
+        // The application would play it after the mark, as the start of what followed.
+        if (discontinuities && *discontinuities != writer_.discontinuities()) {
+            return {};
+        }
         return write_local(bytes);
     }
     if (!std::exchange(warned_unavailable_, true)) {

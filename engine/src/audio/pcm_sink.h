@@ -5,6 +5,8 @@
 #include "castora_playback/audio_backend.h"
 #include "ipc/audio.h"
 
+#include <optional>
+
 namespace corvane::audio {
 
 constexpr std::size_t AIRPLAY_CHUNK_BYTES = airplay::packet_bytes;
@@ -40,6 +42,8 @@ private:
     /// later than that packet.
     std::shared_ptr<const airplay::Controls> taken_stream_;
     std::uint64_t taken_generation_ = 0;
+    /// The local marks asked for when the packet being written was taken.
+    std::optional<std::uint64_t> taken_discontinuities_;
     Pacer pacer_;
     bool warned_no_consumer_ = false;
     bool warned_unavailable_ = false;

@@ -53,6 +53,7 @@ struct AudioWriter::Shared {
     bool writing = false;
     /// Whichever consumer gets the next PCM gets this mark before it.
     bool owed_discontinuity = false;
+    std::atomic<std::uint64_t> discontinuities = 0;
 
     base::Bytes header(std::size_t frames) const {
         return base::concat(base::as_bytes("ARFA"), base::le_bytes(packet_version),
@@ -143,8 +144,13 @@ Result<bool> AudioWriter::write_frames(base::ByteView pcm) const {
     return written;
 }
 
+std::uint64_t AudioWriter::discontinuities() const {
+    return shared_->discontinuities;
+}
+
 Result<bool> AudioWriter::write_discontinuity() const {
     const std::scoped_lock lock(shared_->mutex);
+    ++shared_->discontinuities;
     const auto consumer = shared_->consumer;
     if (!consumer) {
         return false;

@@ -38,6 +38,9 @@ public:
     /// socket is busy, the mark goes out later, but before any later PCM. False without a consumer.
     base::Result<bool> write_discontinuity() const;
 
+    /// How many marks have been asked for, with a consumer or without: PCM made before the last of them is obsolete.
+    std::uint64_t discontinuities() const;
+
 private:
     friend class AudioTransport;
     struct Shared;

@@ -233,6 +233,20 @@ TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBefor
     EXPECT_EQ(generation_sent(), 7U);
 }
 
+TEST_F(Audio, LocalAudioTakenBeforeABoundaryWasAskedForIsNotSentAfterIt) {
+    const Consumer consumer = connect();
+    const castora_playback::AudioPacket packet{{0.5, -1.0}};
+    sink.before_packet();
+    ASSERT_EQ(writer.write_discontinuity(), true);
+    ASSERT_TRUE(sink.write(packet, {}));
+    sink.before_packet();
+    ASSERT_TRUE(sink.write(packet, {}));
+
+    EXPECT_EQ(consumer.packet(), Bytes{});
+    EXPECT_EQ(base::to_hex(consumer.packet()), "00400080");
+    EXPECT_EQ(consumer.unread(), 0);
+}
+
 TEST(Pacer, LateWakeUpsDoNotAddUpAndAGapIsNotCaughtUp) {
     audio::Pacer pacer;
     const base::Instant start = base::now();
