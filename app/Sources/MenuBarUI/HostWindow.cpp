@@ -190,7 +190,10 @@ void HostWindow::fitOnScreen() {
     const QPoint inside(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
                         std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     if (inside != frame.topLeft()) {
-        setFramePosition(inside);
+        // Placed by its own corner: Qt may not yet have taken in the frame that it has just learnt of, and would then
+        // ask for the frame's place as the window's, where the window already is.
+        const QMargins margins = frameMargins();
+        setPosition(inside + QPoint(margins.left(), margins.top()));
     }
 }
 
