@@ -336,3 +336,23 @@ def test_a_slow_answer_to_an_anchor_keeps_the_other_receivers_waiting_for_nothin
     wait_until_settled(playout)
     starts = {receiver.session.playout.runs[0].due for receiver in theater}
     assert len(starts) == 1, starts
+
+
+def wait_until_all_settled(speakers, theater):
+    """Fails at the first violation rather than waiting for a theater that can no longer play."""
+    for receiver in theater:
+        wait_for(lambda: speakers.violations or receiver.session.playout.playing, "every receiver to play")
+        assert not speakers.violations, "\n".join(speakers.violations)
+        wait_until_settled(receiver.session.playout)
+
+
+def test_a_home_theater_of_nine_plays_on_one_anchor_with_no_link_slow(sandbox, spotify, speakers):
+    listener = Listener(sandbox, spotify, seconds=20)
+    leader, *members = theater = speakers.add_home_theater(8)
+    playout = listener.select(leader, hold=True, members=[member.address for member in members])
+    listener.play()
+    wait_for(lambda: playout.received_frames >= IN_FLIGHT, "the receivers to be filled")
+    listener.do("release_output")
+    wait_until_all_settled(speakers, theater)
+    assert len({receiver.session.playout.runs[0].due for receiver in theater}) == 1
+
