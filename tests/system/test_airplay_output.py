@@ -356,3 +356,37 @@ def test_a_home_theater_of_nine_plays_on_one_anchor_with_no_link_slow(sandbox, s
     wait_until_all_settled(speakers, theater)
     assert len({receiver.session.playout.runs[0].due for receiver in theater}) == 1
 
+
+def refuse_the_first_anchor(receiver):
+    receiver.refuse["SETRATEANCHORTIME"] = 500
+
+    def once(_reply):
+        receiver.refuse.pop("SETRATEANCHORTIME", None)
+
+    receiver.tamper["SETRATEANCHORTIME"] = once
+
+
+def refuse_every_anchor(receiver):
+    receiver.refuse["SETRATEANCHORTIME"] = 500
+
+
+@pytest.mark.parametrize("refuse", [refuse_the_first_anchor, refuse_every_anchor], ids=["once", "always"])
+def test_a_member_that_refuses_an_anchor_leaves_the_others_playing_on_one_timeline(sandbox, spotify, speakers,
+                                                                                    refuse):
+    listener = Listener(sandbox, spotify, seconds=30)
+    leader, refusing, other = theater = speakers.add_home_theater(2)
+    refuse(refusing)
+    listener.select(leader, members=[refusing.address, other.address])
+    listener.play()
+    playing = theater if refuse is refuse_the_first_anchor else [leader, other]
+    wait_until_all_settled(speakers, playing)
+
+    # Each heard frame is due at the same moment on every receiver that plays it.
+    lines = {round(run.start / RATE - run.due, 3) for receiver in playing for run in receiver.session.playout.runs}
+    assert len(lines) == 1, lines
+    assert all(len(receiver.session.playout.runs) == 1 for receiver in playing)
+    if refuse is refuse_every_anchor:
+        listener.control.expect("output.member_lost", host=refusing.address)
+        wait_for(lambda: refusing.session.torn_down, "the refusing member's teardown")
+        assert not refusing.session.playout.runs
+    assert "output.failed" not in [event["type"] for event in listener.control.history]
