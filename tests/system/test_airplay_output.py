@@ -336,3 +336,57 @@ def test_a_slow_answer_to_an_anchor_keeps_the_other_receivers_waiting_for_nothin
     wait_until_settled(playout)
     starts = {receiver.session.playout.runs[0].due for receiver in theater}
     assert len(starts) == 1, starts
+
+
+def wait_until_all_settled(speakers, theater):
+    """Fails at the first violation rather than waiting for a theater that can no longer play."""
+    for receiver in theater:
+        wait_for(lambda: speakers.violations or receiver.session.playout.playing, "every receiver to play")
+        assert not speakers.violations, "\n".join(speakers.violations)
+        wait_until_settled(receiver.session.playout)
+
+
+def test_a_home_theater_of_nine_plays_on_one_anchor_with_no_link_slow(sandbox, spotify, speakers):
+    listener = Listener(sandbox, spotify, seconds=20)
+    leader, *members = theater = speakers.add_home_theater(8)
+    playout = listener.select(leader, hold=True, members=[member.address for member in members])
+    listener.play()
+    wait_for(lambda: playout.received_frames >= IN_FLIGHT, "the receivers to be filled")
+    listener.do("release_output")
+    wait_until_all_settled(speakers, theater)
+    assert len({receiver.session.playout.runs[0].due for receiver in theater}) == 1
+
+
+def refuse_the_first_anchor(receiver):
+    receiver.refuse["SETRATEANCHORTIME"] = 500
+
+    def once(_reply):
+        receiver.refuse.pop("SETRATEANCHORTIME", None)
+
+    receiver.tamper["SETRATEANCHORTIME"] = once
+
+
+def refuse_every_anchor(receiver):
+    receiver.refuse["SETRATEANCHORTIME"] = 500
+
+
+@pytest.mark.parametrize("refuse", [refuse_the_first_anchor, refuse_every_anchor], ids=["once", "always"])
+def test_a_member_that_refuses_an_anchor_leaves_the_others_playing_on_one_timeline(sandbox, spotify, speakers,
+                                                                                    refuse):
+    listener = Listener(sandbox, spotify, seconds=30)
+    leader, refusing, other = theater = speakers.add_home_theater(2)
+    refuse(refusing)
+    listener.select(leader, members=[refusing.address, other.address])
+    listener.play()
+    playing = theater if refuse is refuse_the_first_anchor else [leader, other]
+    wait_until_all_settled(speakers, playing)
+
+    # Each heard frame is due at the same moment on every receiver that plays it.
+    lines = {round(run.start / RATE - run.due, 3) for receiver in playing for run in receiver.session.playout.runs}
+    assert len(lines) == 1, lines
+    assert all(len(receiver.session.playout.runs) == 1 for receiver in playing)
+    if refuse is refuse_every_anchor:
+        listener.control.expect("output.member_lost", host=refusing.address)
+        wait_for(lambda: refusing.session.torn_down, "the refusing member's teardown")
+        assert not refusing.session.playout.runs
+    assert "output.failed" not in [event["type"] for event in listener.control.history]

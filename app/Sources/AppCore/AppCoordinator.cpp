@@ -259,6 +259,7 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
         },
         [&](const Event::OutputActive& active) { output_.outputConfirmed(active); },
         [&](const Event::OutputLost& lost) { output_.outputLost(lost); },
+        [&](const Event::MemberLost& lost) { output_.memberLost(lost); },
         [&](const Event::PairingCodeShown&) { pairing_.codeShown(); },
         [&](const Event::Paired&) {
             if (const auto paired = pairing_.paired()) {

@@ -16,6 +16,7 @@ void GroupMembership::formed(const QStringList& playing, const QStringList& unan
     playing_ = playing;
     unanswered_ = unanswered;
     leftOut_ = leftOut;
+    lost_.clear();
     // Only members that are listed are dialled.
     for (const QString& name : playing + unanswered + leftOut) {
         if (!listed_.contains(name)) {
@@ -25,22 +26,32 @@ void GroupMembership::formed(const QStringList& playing, const QStringList& unan
     expect(listed_);
 }
 
+void GroupMembership::lost(const QString& name) {
+    playing_.removeAll(name);
+    if (!lost_.contains(name)) {
+        lost_.append(name);
+    }
+}
+
 bool GroupMembership::listed(const QStringList& members, const std::vector<AirPlayReceiver>& receivers) {
     expected_.removeIf([&](const QString& name) {
         return std::ranges::any_of(receivers, [&](const AirPlayReceiver& alone) { return alone.serviceName == name; });
     });
     expect(members);
     unanswered_.removeIf([&](const QString& name) { return !members.contains(name); });
+    lost_.removeIf([&](const QString& name) { return !members.contains(name); });
     listed_ = members;
     return std::ranges::any_of(members, [&](const QString& name) {
-        return !playing_.contains(name) && !leftOut_.contains(name) && !unanswered_.contains(name);
+        return !playing_.contains(name) && !leftOut_.contains(name) && !unanswered_.contains(name) &&
+               !lost_.contains(name);
     });
 }
 
 bool GroupMembership::dialled(const GroupMembers& members) {
     unanswered_ = members.unanswered;
-    return std::ranges::any_of(
-        members.names, [&](const QString& name) { return !playing_.contains(name) && !leftOut_.contains(name); });
+    return std::ranges::any_of(members.names, [&](const QString& name) {
+        return !playing_.contains(name) && !leftOut_.contains(name) && !lost_.contains(name);
+    });
 }
 
 AbsentMembers GroupMembership::absent() const {
@@ -48,7 +59,8 @@ AbsentMembers GroupMembership::absent() const {
     for (const QString& name : expected_) {
         if (leftOut_.contains(name) && listed_.contains(name)) {
             absent.leftOut.append(name);
-        } else if (!playing_.contains(name) && (!listed_.contains(name) || unanswered_.contains(name))) {
+        } else if (!playing_.contains(name) &&
+                   (!listed_.contains(name) || unanswered_.contains(name) || lost_.contains(name))) {
             absent.missing.append(name);
         }
     }

@@ -17,6 +17,9 @@ public:
     void formed(const QStringList& playing, const QStringList& unanswered, const QStringList& leftOut);
     /// The group's stream has ended, so that no member plays.
     void ended() { playing_.clear(); }
+    /// The stream plays on without this member, which would not start with the others. It is missing, and asked
+    /// to join again only once it has been gone from the list, or with the group formed anew.
+    void lost(const QString& name);
 
     /// What the network lists now: the leader's members, and the receivers listed on their own (a member that stands
     /// alone has left the group). Answers whether a member that does not play could join now.
@@ -39,6 +42,8 @@ private:
     /// Listed, but silent when last dialled. They count as back once they have been gone from the list.
     QStringList unanswered_;
     QStringList leftOut_;
+    /// Listed, but the stream goes on without them.
+    QStringList lost_;
 };
 
 } // namespace larkmoor

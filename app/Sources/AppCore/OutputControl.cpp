@@ -295,6 +295,21 @@ void OutputControl::outputLost(const CorvaneEvent::OutputLost& event) {
     }
 }
 
+void OutputControl::memberLost(const CorvaneEvent::MemberLost& event) {
+    const auto& formed = handover_.formation();
+    const qsizetype member = formed.receiver.memberHosts.indexOf(event.host);
+    if (member < 0 || member >= formed.members.size()) {
+        qCInfo(Log::routeAirPlay, "the engine plays on without %s, which is no member of this group",
+               qUtf8Printable(event.host));
+        return;
+    }
+    const QString& name = formed.members[member];
+    qCWarning(Log::routeAirPlay, "%s plays no more with %s: %s", qUtf8Printable(name),
+              qUtf8Printable(formed.receiver.name), qUtf8Printable(event.reason));
+    group_.lost(name);
+    publishAbsentMembers();
+}
+
 void OutputControl::reportRouteUnavailable(const OutputRoute& route, RouteUnavailableReason reason,
                                            bool resumeIfRecovered) {
     resumesAfterSwitch_ = false;

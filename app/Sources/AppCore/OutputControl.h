@@ -40,6 +40,7 @@ public:
 
     void outputConfirmed(const CorvaneEvent::OutputActive& event) { engineOutput_.confirmed(event); }
     void outputLost(const CorvaneEvent::OutputLost& event);
+    void memberLost(const CorvaneEvent::MemberLost& event);
     void engineExited();
 
     void prepareForSleep();

@@ -83,6 +83,12 @@ struct CorvaneEventCases {
         QString reason;
         bool operator==(const OutputLost&) const = default;
     };
+    /// A member of the group that the engine plays on without, as it would not start with the others.
+    struct MemberLost {
+        QString host;
+        QString reason;
+        bool operator==(const MemberLost&) const = default;
+    };
     struct PairingCodeShown {
         std::optional<QString> name;
         bool operator==(const PairingCodeShown&) const = default;
@@ -102,7 +108,7 @@ struct CorvaneEventCases {
     using Base = OneOf<Self, EngineReady, EngineFailed, SignInRequired, Registered, Unregistered, Reconnecting,
                        Connected, BecameInactive, Disconnected, Became, TrackChanged, PositionChanged, Seeked,
                        VolumeChanged, ShuffleChanged, RepeatChanged, AudioFormatAnnounced, ReceiverVolumeChanged,
-                       OutputActive, OutputLost, PairingCodeShown, Paired, PairingFailed>;
+                       OutputActive, OutputLost, MemberLost, PairingCodeShown, Paired, PairingFailed>;
 };
 
 /// Something the engine, or the link to it, reports.

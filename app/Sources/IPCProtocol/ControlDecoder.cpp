@@ -185,6 +185,10 @@ Reading outputEvent(const QString& type, const PayloadBox& payload) {
     if (type == u"output.failed") {
         return kind ? Reading(Event::OutputFailed{*kind, name, routeFailure(cause), reason(payload)}) : std::nullopt;
     }
+    if (type == u"output.member_lost") {
+        const auto host = Json::string(payload[u"host"]);
+        return host ? Reading(Event::MemberLost{*host, reason(payload)}) : std::nullopt;
+    }
     if (type == u"output.pairing_code_shown") {
         return Event::PairingCodeShown{name};
     }

@@ -22,6 +22,7 @@ struct ControlEventCases {
     using RepeatChanged = CorvaneEvent::RepeatChanged;
     using AudioFormat = CorvaneEvent::AudioFormatAnnounced;
     using ReceiverVolumeChanged = CorvaneEvent::ReceiverVolumeChanged;
+    using MemberLost = CorvaneEvent::MemberLost;
     using PairingCodeShown = CorvaneEvent::PairingCodeShown;
     using Paired = CorvaneEvent::Paired;
     using PairingFailed = CorvaneEvent::PairingFailed;
@@ -72,7 +73,7 @@ struct ControlEventCases {
                        SpotifyConnected, SpotifyRegistered, SpotifyUnregistered, SpotifyReconnecting, SpotifyInactive,
                        SpotifyDisconnected, Transport, TrackChanged, PositionChanged, Seeked, VolumeChanged,
                        ShuffleChanged, RepeatChanged, AudioFormat, ReceiverVolumeChanged, OutputChanged, OutputFailed,
-                       PairingCodeShown, Paired, PairingFailed, Unknown>;
+                       MemberLost, PairingCodeShown, Paired, PairingFailed, Unknown>;
 };
 
 /// One message from the engine, checked and typed.

@@ -71,5 +71,19 @@ TEST(GroupMembership, OneThatStandsAloneHasLeftTheGroup) {
     EXPECT_EQ(group.absent(), AbsentMembers({.members = {"Left"}}));
 }
 
+TEST(GroupMembership, OneTheStreamPlaysOnWithoutIsMissingAndAskedAgainOnlyOnceItWasGone) {
+    GroupMembership group;
+    group.formed({"Left", "Right"}, {}, {});
+    group.lost("Right");
+    EXPECT_EQ(missing(group), Names({"Right"}));
+    // It still answers, but the others must not be started anew for it at every look at the network.
+    EXPECT_FALSE(group.listed({"Left", "Right"}, {}));
+    EXPECT_FALSE(group.dialled({.names = {"Left", "Right"}}));
+    EXPECT_FALSE(group.listed({"Left"}, {}));
+    EXPECT_TRUE(group.listed({"Left", "Right"}, {}));
+    group.formed({"Left", "Right"}, {}, {});
+    EXPECT_EQ(missing(group), Names());
+}
+
 } // namespace
 } // namespace larkmoor

@@ -85,6 +85,7 @@ TEST(ControlDecoder, ReadsEveryEventAndFillsInTheOptional) {
          Event::OutputFailed{"k", {}, RouteUnavailableReason::airPlayUnreachable, "unknown"}},
         {"output.failed", R"({"kind": "k", "name": "Den", "cause": "pairing_required", "reason": "r"})",
          Event::OutputFailed{"k", "Den", RouteUnavailableReason::airPlayPairingRequired, "r"}},
+        {"output.member_lost", R"({"host": "10.0.0.9", "reason": "r"})", Event::MemberLost{"10.0.0.9", "r"}},
         {"output.pairing_code_shown", R"({"name": "Den"})", Event::PairingCodeShown{"Den"}},
         {"output.paired", "null", Event::Paired{}},
         {"output.pairing_failed", R"({"cause": "wrong_code"})",

@@ -2,6 +2,9 @@
 
 #include "base/log.h"
 
+#include <numeric>
+#include <ranges>
+
 namespace corvane::airplay {
 namespace {
 
@@ -12,11 +15,27 @@ constexpr std::chrono::seconds wait_after_refusal{1};
 // second has more wrong with it than its delay.
 constexpr std::chrono::milliseconds local_round_trip{10};
 constexpr std::chrono::seconds longest_link_allowance{1};
+/// A receiver that refuses to start this often while the others play is left out, so that it holds up no command.
+constexpr int refusals_to_leave_out = 3;
+
+std::string reasons(const Refusals& refusals) {
+    std::string text;
+    for (const auto& [_, reason] : refusals) {
+        text += (text.empty() ? "" : ", ") + reason;
+    }
+    return text;
+}
 
 } // namespace
 
 Conductor::Conductor(SessionContext& session, SharedTimeline& timeline, Receivers& receivers, SessionClock clock)
-    : session_(session), timeline_(timeline), receivers_(receivers), clock_(std::move(clock)) {}
+    : session_(session),
+      timeline_(timeline),
+      receivers_(receivers),
+      clock_(std::move(clock)),
+      taking_part_(receivers.count()) {
+    std::iota(taking_part_.begin(), taking_part_.end(), std::size_t{0});
+}
 
 void Conductor::run(ReportQueue& reports) {
     while (true) {
@@ -34,7 +53,9 @@ void Conductor::run(ReportQueue& reports) {
 
 void Conductor::handle(const Report& report) {
     ++(report.kind == Report::Kind::Behind ? session_.stats.restarts : session_.stats.flushes);
-    ask("FLUSHBUFFERED", flush_body(report.next));
+    ask("FLUSHBUFFERED", flush_body(report.next), now());
+    // The next anchor goes to all, those that refused the last one too.
+    late_.clear();
     timeline_.update([&](Timeline& timeline) { timeline.freeze(report.next.rtp_time, Timeline::start_lead); });
 }
 
@@ -47,32 +68,72 @@ void Conductor::decide(Instant instant) {
     const auto state = timeline_.read();
 
     if (state.anchored() && held) {
-        if (ask("SETRATEANCHORTIME", pause_body())) {
+        // Those that never started have nothing to pause.
+        auto playing = taking_part_;
+        std::erase_if(playing, [&](std::size_t receiver) { return late_.contains(receiver); });
+        if (ask("SETRATEANCHORTIME", pause_body(), instant, playing).empty()) {
             timeline_.update([&](Timeline& timeline) { timeline.freeze(state.heard(time), Timeline::resume_lead); });
+            late_.clear();
             ++session_.stats.pauses;
         }
+    } else if (state.anchored() && !held && !late_.empty()) {
+        join_late(instant, time, state);
     } else if (!state.anchored() && !held && time && state.ahead(time) >= frames_to_start) {
-        // The command reaches the receivers only after the link's own delay, which must not eat into the lead.
-        const auto allowance =
-            std::clamp<Duration>(state.link_round_trip - local_round_trip, Duration{}, longest_link_allowance);
-        const NetworkTime start = *time + (state.lead + allowance).count();
-        if (ask("SETRATEANCHORTIME", start_body(state.anchor_rtp_time, clock_.identity, start))) {
+        const NetworkTime start = *time + (state.lead + link_allowance(state)).count();
+        const auto refusals =
+            ask("SETRATEANCHORTIME", start_body(state.anchor_rtp_time, clock_.identity, start), instant);
+        // One that refuses must not keep the others from playing: it joins them later, on their timeline.
+        if (refusals.size() < taking_part_.size()) {
             timeline_.update([&](Timeline& timeline) { timeline.anchor_time = start; });
+            for (const auto receiver : refusals | std::views::keys) {
+                late_[receiver] = 1;
+            }
             ++session_.stats.anchors;
         }
     }
 }
 
-bool Conductor::ask(std::string_view method, const plist::Value& body) {
-    const auto accepted = receivers_.command(method, body);
-    if (accepted) {
+void Conductor::join_late(Instant instant, std::optional<NetworkTime> time, const Timeline& state) {
+    if (!time) {
+        return;
+    }
+    const NetworkTime start = *time + (state.lead + link_allowance(state)).count();
+    std::vector<std::size_t> late;
+    for (const auto receiver : late_ | std::views::keys) {
+        late.push_back(receiver);
+    }
+    const auto refusals =
+        ask("SETRATEANCHORTIME", start_body(state.heard(start), clock_.identity, start), instant, late);
+    for (const auto receiver : late) {
+        const auto refused = refusals.find(receiver);
+        if (refused == refusals.end()) {
+            late_.erase(receiver);
+        } else if (++late_[receiver] >= refusals_to_leave_out) {
+            logger.warn("airplay: playing on without a receiver that refused to start {} times: {}",
+                        refusals_to_leave_out, refused->second);
+            late_.erase(receiver);
+            std::erase(taking_part_, receiver);
+            receivers_.leave_out(receiver);
+        }
+    }
+}
+
+Duration Conductor::link_allowance(const Timeline& state) const {
+    // The command reaches the receivers only after the link's own delay, which must not eat into the lead.
+    return std::clamp<Duration>(state.link_round_trip - local_round_trip, Duration{}, longest_link_allowance);
+}
+
+Refusals Conductor::ask(std::string_view method, const plist::Value& body, Instant instant,
+                        std::optional<std::vector<std::size_t>> to) {
+    auto refusals = receivers_.command(method, body, to.value_or(taking_part_));
+    if (refusals.empty()) {
         last_refusal_.reset();
     } else if (!session_.stopping.is_set()) {
-        logger.warn("airplay: {} refused: {}", method, accepted.error());
+        logger.warn("airplay: {} refused: {}", method, reasons(refusals));
         ++session_.stats.refused;
-        last_refusal_ = now();
+        last_refusal_ = instant;
     }
-    return accepted.has_value();
+    return refusals;
 }
 
 } // namespace corvane::airplay

@@ -3,18 +3,27 @@
 #include "airplay/session_context.h"
 #include "airplay/timeline.h"
 
+#include <map>
+#include <span>
+
 namespace corvane::airplay {
 
 /// How long the stream's threads wait before they look at the controls again.
 constexpr std::chrono::milliseconds stream_poll_interval{5};
 
-/// All receivers of a session.
+/// Why each receiver that did not accept a command refused it, by its place among the receivers.
+using Refusals = std::map<std::size_t, std::string>;
+
+/// All receivers of a session, each at a place that it keeps.
 class Receivers {
 public:
     virtual ~Receivers() = default;
 
-    /// Sends the command to each and blocks for the replies. The error names those that did not accept it.
-    virtual Result<void, std::string> command(std::string_view method, const plist::Value& body) = 0;
+    virtual std::size_t count() const = 0;
+    /// Sends the command to those at the places `to`, all at once, and blocks for the replies.
+    virtual Refusals command(std::string_view method, const plist::Value& body, std::span<const std::size_t> to) = 0;
+    /// Ends the part of that one in the stream for good: it gets no more audio, and is torn down. Blocks briefly.
+    virtual void leave_out(std::size_t receiver) = 0;
 };
 
 /// The pump's word that the timeline must start again at `next`.
@@ -43,13 +52,22 @@ public:
     void decide(Instant instant);
 
 private:
-    bool ask(std::string_view method, const plist::Value& body);
+    /// Asks those at `to`, or all that take part, and returns those that refused.
+    Refusals ask(std::string_view method, const plist::Value& body, Instant instant,
+                 std::optional<std::vector<std::size_t>> to = {});
+    /// Starts those that refused the anchor that the others play on, on the same timeline.
+    void join_late(Instant instant, std::optional<NetworkTime> time, const Timeline& state);
+    Duration link_allowance(const Timeline& state) const;
 
     SessionContext& session_;
     SharedTimeline& timeline_;
     Receivers& receivers_;
     SessionClock clock_;
     std::optional<Instant> last_refusal_;
+    /// The places of the receivers that take part, in order.
+    std::vector<std::size_t> taking_part_;
+    /// Those that take part but refused the anchor that the others play on, with how often they refused.
+    std::map<std::size_t, int> late_;
 };
 
 } // namespace corvane::airplay

@@ -23,12 +23,17 @@ Leg::Leg(SessionContext& session, OpenedLeg opened, VolumeListener on_volume)
 
 IoResult<DataLeg> Leg::connect_data() const {
     auto connection = TRY(TcpStream::connect(host(), data_port(), session_.timing.request));
-    return DataLeg{host(), Cipher(opened_.audio_key), std::move(connection)};
+    return DataLeg{host(), Cipher(opened_.audio_key), std::move(connection), left_out_};
 }
 
 void Leg::tear_down(Duration limit) {
     retired_.set();
     link().tear_down(limit);
+}
+
+void Leg::leave_out() {
+    *left_out_ = true;
+    tear_down(session_.timing.teardown);
 }
 
 void Leg::interrupt() {
@@ -88,13 +93,13 @@ void Leg::answer_events() {
     }
 }
 
-Result<void, std::string> Links::command(std::string_view method, const plist::Value& body) {
+Refusals Links::command(std::string_view method, const plist::Value& body, std::span<const std::size_t> to) {
     const Request request{.method = method, .content_type = binary_plist_type, .body = plist::binary_plist(body)};
     // All at once: one after another, a receiver that is slow or gone would make the rest hear of an anchor only
     // after its moment.
-    std::vector<std::optional<std::string>> failures(legs_.size());
+    std::vector<std::optional<std::string>> failures(to.size());
     const auto send = [&](std::size_t index) {
-        const auto& leg = legs_[index];
+        const auto& leg = legs_.at(to[index]);
         if (const auto reply = leg.link().request(request); !reply) {
             failures[index] = fmt::format("{}: {}", leg.host(), reply.error());
         } else if (!reply->ok()) {
@@ -103,23 +108,20 @@ Result<void, std::string> Links::command(std::string_view method, const plist::V
     };
     {
         std::vector<std::jthread> others;
-        for (std::size_t index = 1; index < legs_.size(); ++index) {
+        for (std::size_t index = 1; index < to.size(); ++index) {
             others.push_back(spawn("airplay-command", "command", [&send, index] { send(index); }));
         }
-        if (!legs_.empty()) {
+        if (!to.empty()) {
             send(0);
         }
     }
-    std::vector<std::string> failed;
-    for (auto& failure : failures) {
-        if (failure) {
-            failed.push_back(std::move(*failure));
+    Refusals refusals;
+    for (std::size_t index = 0; index < to.size(); ++index) {
+        if (failures[index]) {
+            refusals.emplace(to[index], std::move(*failures[index]));
         }
     }
-    if (failed.empty()) {
-        return {};
-    }
-    return fail(fmt::format("{}", fmt::join(failed, ", ")));
+    return refusals;
 }
 
 } // namespace corvane::airplay

@@ -30,6 +30,10 @@ public:
 
     /// Keeps the receiver alive until it sends TEARDOWN, waiting at most `limit` for its turn and for the reply.
     void tear_down(Duration limit);
+    /// Takes it out of the stream, which plays on without it, and tears it down. Blocks briefly.
+    void leave_out();
+    /// Safe from any thread.
+    bool is_left_out() const { return *left_out_; }
     /// Ends the control and event connections, and with them whatever waits on either.
     void interrupt();
 
@@ -40,6 +44,8 @@ private:
     SessionContext& session_;
     OpenedLeg opened_;
     VolumeListener on_volume_;
+    /// Shared with its audio connection, which the pump then leaves alone.
+    std::shared_ptr<std::atomic<bool>> left_out_ = std::make_shared<std::atomic<bool>>(false);
     /// Ends the keep-alive, which outlives the session's stop so that a receiver is never left unattended
     /// while another is being torn down.
     StopFlag retired_;
@@ -50,12 +56,14 @@ private:
 /// Commands every leg of a session, each through its control link.
 class Links final : public Receivers {
 public:
-    explicit Links(const std::deque<Leg>& legs) : legs_(legs) {}
+    explicit Links(std::deque<Leg>& legs) : legs_(legs) {}
 
-    Result<void, std::string> command(std::string_view method, const plist::Value& body) override;
+    std::size_t count() const override { return legs_.size(); }
+    Refusals command(std::string_view method, const plist::Value& body, std::span<const std::size_t> to) override;
+    void leave_out(std::size_t receiver) override { legs_.at(receiver).leave_out(); }
 
 private:
-    const std::deque<Leg>& legs_;
+    std::deque<Leg>& legs_;
 };
 
 } // namespace corvane::airplay

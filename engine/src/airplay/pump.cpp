@@ -3,6 +3,7 @@
 #include "airplay/alac.h"
 #include "base/log.h"
 
+#include <ranges>
 #include <thread>
 
 namespace corvane::airplay {
@@ -124,7 +125,7 @@ void Pump::interrupt() {
 
 Position Pump::delivered() const {
     auto packets = nonce_counter_;
-    for (const auto& leg : legs_) {
+    for (const auto& leg : legs_ | std::views::filter(&DataLeg::takes_audio)) {
         // Without an answer from the socket, what was written counts, as it always did.
         if (const auto bytes = leg.connection.acknowledged(); bytes && record_bytes_ > 0) {
             packets = std::min(packets, *bytes / record_bytes_);
@@ -168,7 +169,7 @@ Result<Pump::Turn, std::string> Pump::send(ByteView pcm, std::uint64_t chunks_ta
         return fail(fmt::format("alac encode failed: {}", frame.error()));
     }
     const auto header = rtp_header(timeline_.read().next);
-    for (auto& leg : legs_) {
+    for (auto& leg : legs_ | std::views::filter(&DataLeg::takes_audio)) {
         record_bytes_ = append_record(leg, nonce_counter_, header, *frame);
     }
     ++packets_in_outbox_;
@@ -187,6 +188,13 @@ Result<void, std::string> Pump::write_outboxes() {
     }
     Duration slowest{};
     for (auto& leg : legs_) {
+        if (!leg.takes_audio()) {
+            if (!std::exchange(leg.closed, true)) {
+                leg.outbox.clear();
+                leg.connection.interrupt();
+            }
+            continue;
+        }
         if (const auto written = leg.connection.write_all(leg.outbox, now() + session_.timing.audio_write); !written) {
             return fail(fmt::format("{} stopped taking audio: {}", leg.name, written.error().message()));
         }

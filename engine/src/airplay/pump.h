@@ -10,8 +10,14 @@ struct DataLeg {
     std::string name;
     Cipher cipher;
     TcpStream connection;
+    /// Set once the stream goes on without this receiver. Safe from any thread.
+    std::shared_ptr<const std::atomic<bool>> left_out = std::make_shared<std::atomic<bool>>(false);
     /// Sealed packets that wait to be written together.
     Bytes outbox{};
+    /// Whether its connection has been closed since it was left out.
+    bool closed = false;
+
+    bool takes_audio() const { return !*left_out; }
 };
 
 /// Moves audio from the queue to the receivers, keeping up to two seconds ahead of what is heard.

@@ -6,6 +6,7 @@
 #include "base/log.h"
 
 #include <future>
+#include <ranges>
 
 namespace corvane::airplay {
 namespace {
@@ -137,7 +138,7 @@ Result<void, AirPlayError> AirPlaySession::set_volume(float decibels) {
 
     Result<void, AirPlayError> outcome;
     for (const auto& leg : legs_) {
-        if (leg.is_member() || legs_.size() == 1) {
+        if ((leg.is_member() || legs_.size() == 1) && !leg.is_left_out()) {
             if (const auto reply = leg.link().request(request); !reply && outcome) {
                 outcome = fail(reply.error());
             }
@@ -199,9 +200,19 @@ std::string AirPlaySession::summary() const {
                        describe(tracker_->lateness(stream_->clock().identity)), !counts.stopped);
 }
 
+std::vector<std::string> AirPlaySession::left_out() const {
+    std::vector<std::string> hosts;
+    for (const auto& leg : legs_) {
+        if (leg.is_left_out()) {
+            hosts.push_back(leg.host());
+        }
+    }
+    return hosts;
+}
+
 std::string AirPlaySession::status_report() const {
     std::vector<std::string> entries;
-    for (const auto& leg : legs_) {
+    for (const auto& leg : legs_ | std::views::filter([](const Leg& leg) { return !leg.is_left_out(); })) {
         const auto flags = leg.link().status_flags();
         entries.push_back(flags ? fmt::format("{}=0x{:X}", leg.host(), *flags) : leg.host() + "=?");
     }

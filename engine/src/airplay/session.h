@@ -47,6 +47,9 @@ public:
     /// audio it had taken and never played. Only destruction may follow.
     Duration teardown();
 
+    /// The receivers that the stream plays on without, as they refused to join it. Safe from any thread.
+    std::vector<std::string> left_out() const;
+
     std::string summary() const;
     /// Blocks while it asks every receiver for its status flags.
     std::string status_report() const;

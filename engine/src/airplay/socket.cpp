@@ -4,8 +4,8 @@
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h> // Its tcp_info, unlike the C library's, has the least round trip.
 #include <netdb.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -174,7 +174,10 @@ IoResult<Duration> TcpStream::round_trip() const {
     tcp_info info{};
     socklen_t size = sizeof info;
     TRY(checked(::getsockopt(socket_.get(), IPPROTO_TCP, TCP_INFO, &info, &size)));
-    return std::chrono::microseconds(info.tcpi_rtt + 2 * std::uint64_t{info.tcpi_rttvar});
+    // The smoothed round trip and its variation also count the time that the peer holds back its
+    // acknowledgements and that a busy machine takes to send them: on a local network with a few streams that
+    // is several milliseconds, where the path itself takes microseconds. The least round trip seen is the path's.
+    return std::chrono::microseconds(info.tcpi_min_rtt);
 }
 
 IoResult<std::uint64_t> TcpStream::acknowledged() const {

@@ -42,8 +42,8 @@ public:
     /// How much of what was written the peer has confirmed, even after the connection has ended. Not while
     /// another thread writes.
     IoResult<std::uint64_t> acknowledged() const;
-    /// What the kernel expects an acknowledgement to take at most: its smoothed round trip and twice the
-    /// variation. Safe from any thread.
+    /// What the path to the peer takes there and back: the shortest round trip that the kernel has measured in
+    /// the last few minutes. Safe from any thread.
     IoResult<Duration> round_trip() const;
 
 private:

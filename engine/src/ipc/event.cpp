@@ -48,6 +48,10 @@ Envelope Event::output_failed(std::string_view kind, const Name& name, std::stri
     return of("output.failed", {{"cause", cause}, {"kind", kind}, {"name", or_null(name)}, {"reason", reason}});
 }
 
+Envelope Event::member_lost(std::string_view host, std::string_view reason) {
+    return of("output.member_lost", {{"host", host}, {"reason", reason}});
+}
+
 Envelope Event::receiver_volume(float volume) {
     return of("output.volume_changed", {{"volume", volume}});
 }

@@ -20,6 +20,8 @@ struct Event {
     static Envelope output_changed(std::string_view kind, const Name& name);
     static Envelope output_failed(std::string_view kind, const Name& name, std::string_view cause,
                                   std::string_view reason);
+    /// A receiver of the group is left out, and the others play on.
+    static Envelope member_lost(std::string_view host, std::string_view reason);
     static Envelope receiver_volume(float volume);
     static Envelope pairing_code_shown(const Name& name);
     static Envelope paired(const Name& name);

@@ -87,6 +87,7 @@ Task<Outcome> OutputControl::connect(ipc::OutputSelection::AirPlay receiver, boo
                                  Event::output_failed("airplay", receiver.name, cause_of(error), error.to_string()));
     }
     session_ = std::move(*session);
+    told_left_out_.clear();
     router_->set_airplay({session_->pcm_queue(), session_->controls()});
     logger.info("output: airplay '{}'", receiver.name);
     co_return Outcome::ack(Event::output_changed("airplay", receiver.name));
@@ -203,10 +204,18 @@ Task<std::optional<Envelope>> OutputControl::check_stream() {
     if (logger.enabled(base::LogLevel::Debug)) {
         logger.debug("airplay: {}", session_->summary());
     }
-    if (!stream_has_ended()) {
-        co_return std::nullopt;
+    if (stream_has_ended()) {
+        co_return co_await give_up_stream();
     }
-    co_return co_await give_up_stream();
+    // One at a time, as a tick carries one event.
+    for (const auto& host : session_->left_out()) {
+        if (std::ranges::find(told_left_out_, host) == told_left_out_.end()) {
+            logger.warn("airplay: {} would not start playing with the others; they play on without it", host);
+            told_left_out_.push_back(host);
+            co_return Event::member_lost(host, "it refused to start playing");
+        }
+    }
+    co_return std::nullopt;
 }
 
 bool OutputControl::stream_has_ended() const {

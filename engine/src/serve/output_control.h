@@ -36,7 +36,7 @@ public:
 
     /// Waits until `check_stream` is due, which is never without a session.
     base::Task<> tick() const;
-    /// The event for a stream that has ended by itself.
+    /// The event for a stream that has ended by itself, or for a receiver that it plays on without.
     base::Task<std::optional<ipc::Envelope>> check_stream();
     bool stream_has_ended() const;
     /// Closes the session whose stream has ended, and returns the event that says so.
@@ -59,6 +59,8 @@ private:
 
     std::shared_ptr<airplay::AirPlaySession> session_;
     base::Instant next_tick_;
+    /// The receivers left out of the session that the application has been told of.
+    std::vector<std::string> told_left_out_;
     float own_level_ = 0;
     /// The application has set a level since it chose the output.
     bool own_level_set_ = false;

@@ -2,6 +2,7 @@
 #include "airplay/pump.h"
 #include "airplay/tests/support.h"
 
+#include <set>
 #include <thread>
 
 namespace corvane::airplay {
@@ -146,7 +147,7 @@ TEST_F(PumpTest, AReceiverThatTakesNothingEndsTheStreamAndFreesTheProducer) {
 /// Its clock reads 1.3 s at `start`.
 class ConductorTest : public testing::Test, Receivers {
 protected:
-    ConductorTest() {
+    explicit ConductorTest(std::size_t count = 1) : receivers(count) {
         tracker->admit(std::vector<std::string>{"192.0.2.1"}, clock);
         for (int i = 0; i < 3; ++i) {
             tracker->ingest(Datagram{.source = clock, .seconds = 1, .nanoseconds = 300'000'000}.bytes(), "192.0.2.1",
@@ -154,10 +155,21 @@ protected:
         }
     }
 
-    Result<void, std::string> command(std::string_view method, const plist::Value& body) override {
+    std::size_t count() const override { return receivers; }
+
+    Refusals command(std::string_view method, const plist::Value& body, std::span<const std::size_t> to) override {
         commands.push_back(fmt::format("{} {}", method, describe_reply(*body.as<plist::Dictionary>())));
-        return refusing ? fail(std::string("den answered 403")) : Result<void, std::string>();
+        asked.push_back({to.begin(), to.end()});
+        Refusals refusals;
+        for (const auto receiver : to) {
+            if (refusing.contains(receiver)) {
+                refusals.emplace(receiver, fmt::format("den {} answered 403", receiver));
+            }
+        }
+        return refusals;
     }
+
+    void leave_out(std::size_t receiver) override { left_out.push_back(receiver); }
 
     void sent_up_to(std::uint64_t packets) {
         timeline.update([&](Timeline& state) { state.next = stream_start.after(packets); });
@@ -171,11 +183,21 @@ protected:
     static constexpr ClockIdentity clock = UINT64_MAX;
     const Instant start = now();
     const std::shared_ptr<ClockTracker> tracker = std::make_shared<ClockTracker>();
-    bool refusing = false;
+    std::size_t receivers;
+    std::set<std::size_t> refusing;
     std::vector<std::string> commands;
+    /// The receivers that each command went to.
+    std::vector<std::vector<std::size_t>> asked;
+    std::vector<std::size_t> left_out;
     SessionContext session{.timing = {}};
     SharedTimeline timeline;
     Conductor conductor{session, timeline, *this, {tracker, clock}};
+};
+
+/// One of three refuses to start.
+class LateReceiverTest : public ConductorTest {
+protected:
+    LateReceiverTest() : ConductorTest(3) {}
 };
 
 TEST_F(ConductorTest, StartsOnceATenthOfASecondIsSentAndNothingHoldsIt) {
@@ -209,12 +231,12 @@ TEST_F(ConductorTest, ResumesWhereThePauseFellAndRestartsWhereAFlushDid) {
 
 TEST_F(ConductorTest, ARefusedStartIsTriedAgainAfterASecond) {
     sent_up_to(13);
-    refusing = true;
+    refusing = {0};
     EXPECT_EQ(decide(0s).size(), 1U);
     EXPECT_FALSE(timeline.read().anchored());
     EXPECT_EQ(session.stats.refused, 1U);
 
-    refusing = false;
+    refusing.clear();
     EXPECT_THAT(decide(999ms), IsEmpty());
     EXPECT_EQ(decide(now() - start + 1s).size(), 1U);
     EXPECT_TRUE(timeline.read().anchored());
@@ -229,6 +251,43 @@ TEST_F(ConductorTest, AStartLiesFurtherAheadByWhatTheLinkTakesBeyondALocalNetwor
         EXPECT_EQ(timeline.read().anchor_time, std::chrono::nanoseconds(anchor).count()) << round_trip;
         conductor.handle({Report::Kind::Flushed, timeline.read().next});
     }
+}
+
+TEST_F(LateReceiverTest, OneThatRefusedTheStartJoinsTheOthersOnTheirTimelineWithoutDisturbingThem) {
+    sent_up_to(250);
+    refusing = {1};
+    EXPECT_THAT(decide(0s), ElementsAre(HasSubstr("rtpTime=176400")));
+    EXPECT_TRUE(timeline.read().anchored());
+    EXPECT_EQ(timeline.read().anchor_time, 1500 * second / 1000);
+
+    // 1.2 s after the start, which lies 0.2 s ahead: 1 s of the timeline has been heard by then.
+    refusing.clear();
+    EXPECT_THAT(decide(1s), ElementsAre(HasSubstr("rtpTime=220500")));
+    EXPECT_EQ(asked.back(), std::vector<std::size_t>{1});
+    EXPECT_EQ(timeline.read().anchor_time, 1500 * second / 1000);
+    EXPECT_THAT(decide(1100ms), IsEmpty());
+
+    // All play, so a pause and the resume after it go to all.
+    session.controls->paused = true;
+    decide(1200ms);
+    session.controls->paused = false;
+    decide(1400ms);
+    EXPECT_THAT(asked, ElementsAre(ElementsAre(0, 1, 2), ElementsAre(1), ElementsAre(0, 1, 2), ElementsAre(0, 1, 2)));
+}
+
+TEST_F(LateReceiverTest, OneThatGoesOnRefusingIsLeftOutAndAskedNoMore) {
+    sent_up_to(250);
+    refusing = {2};
+    for (const auto elapsed : {0s, 1s, 2s}) {
+        EXPECT_EQ(decide(elapsed).size(), 1U) << elapsed;
+    }
+    EXPECT_THAT(asked, ElementsAre(ElementsAre(0, 1, 2), ElementsAre(2), ElementsAre(2)));
+    EXPECT_THAT(left_out, ElementsAre(2));
+    EXPECT_THAT(decide(4s), IsEmpty());
+
+    session.controls->paused = true;
+    decide(5s);
+    EXPECT_THAT(asked.back(), ElementsAre(0, 1));
 }
 
 } // namespace
