@@ -11,6 +11,7 @@ from row import Row
 MEASUREMENTS = {
     "decoding": engine_rows.decoding,
     "first-pcm": engine_rows.first_pcm,
+    "seek": engine_rows.seek,
     "old-audio": application_rows.old_audio,
     "new-audio": application_rows.new_audio,
     "airplay": engine_rows.airplay,

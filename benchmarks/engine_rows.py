@@ -7,8 +7,10 @@ import statistics
 import time
 
 from harness import BUILD, wait_for
+from harness.network import ServiceLink
 from peers.airplay import Speakers
 from peers.airplay.alac import RATE, without_silent_packets
+from peers.spotify.audio_files import RATE as TRACK_RATE
 
 import usage
 from row import Row
@@ -68,6 +70,40 @@ def first_pcm():
     trips = round((delayed - direct) / 100)
     yield Row("the same with 100 ms added to each answer", "at most 4 round trips in sequence",
               f"{trips} ({delayed:.0f} ms)", trips <= 4)
+
+
+def _seek_ms(round_trip_ms, *positions_ms):
+    """From the phone's last seek to the first audio of its position, the first of them 2 s into a 4-minute track."""
+    with engine_stage() as (sandbox, spotify), concurrent.futures.ThreadPoolExecutor() as phone:
+        ServiceLink(sandbox).delay(round_trip_ms / 2)
+        track = spotify.catalogue.add(seconds=240)
+        engine = ListedEngine(sandbox, spotify)
+        audio = engine.audio
+        audio.play()
+        assert spotify.connect.transfer([track.uri], paused=True)
+        assert spotify.connect.command("resume")
+        wait_for(lambda: len(audio.heard) > 2 * TRACK_RATE * 4, "two seconds of the track", timeout=60)
+        for position_ms in positions_ms:
+            resumed, start = len(audio.resumed), time.monotonic()
+            accepted = phone.submit(spotify.connect.seek, position_ms)
+            wait_for(lambda: len(audio.resumed) > resumed, "the audio after the seek", timeout=30, interval=0.001)
+            elapsed = audio.resumed[resumed][0] - start
+            assert accepted.result()
+            heard = audio.resumed[resumed][1]
+            wait_for(lambda: len(audio.heard) > heard + TRACK_RATE * 4, "a second after the seek", timeout=30)
+    return 1000 * elapsed
+
+
+def seek():
+    round_trip = 300
+    # The read-ahead holds 8 s by then, and a decoder that seeks has read whatever it needs of the file's end after
+    # the first seek; 200 s is far beyond it all.
+    within = statistics.median(_seek_ms(round_trip, 8_000, 4_000) for _ in range(3))
+    beyond = statistics.median(_seek_ms(round_trip, 200_000) for _ in range(3))
+    trips = round((beyond - within) / round_trip)
+    yield Row(f"a seek beyond the fetched audio, {round_trip} ms round trip",
+              "at most 2 round trips more than a seek within it",
+              f"{trips} ({beyond:.0f} ms; within: {within:.0f} ms)", trips <= 2)
 
 
 def airplay():

@@ -117,17 +117,21 @@ class AudioClient(_Client):
     def play(self):
         """From now on takes the audio as a sound card would, no faster than it is heard, in a thread of its own.
 
-        `heard` gathers it; `last_heard` is the moment (monotonic) when the last of it began to sound.
+        `heard` gathers it; `last_heard` is the moment (monotonic) when the last of it began to sound. `resumed` has,
+        for each discontinuity, the moment when the first audio after it came and where that begins in `heard`.
         """
-        self.heard, self.last_heard = bytearray(), None
+        self.heard, self.last_heard, self.resumed = bytearray(), None, []
 
         def run():
-            due = time.monotonic()
+            due, marked = time.monotonic(), False
             with contextlib.suppress(OSError, EOFError):
                 while True:
                     pcm = self.receive().pcm
                     # A card that ran dry begins again when the audio comes.
                     due = max(due, time.monotonic())
+                    if pcm and marked:
+                        self.resumed.append((time.monotonic(), len(self.heard)))
+                    marked = not pcm
                     if pcm:
                         self.heard += pcm
                         self.last_heard = due

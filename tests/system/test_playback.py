@@ -1,6 +1,8 @@
 """From a track picked in Spotify to the samples on the audio socket, through the real engine."""
 
+import concurrent.futures
 import threading
+import time
 import types
 
 import numpy
@@ -8,6 +10,7 @@ import pytest
 
 from harness import wait_for
 from harness.engine import Engine
+from harness.network import ServiceLink
 from peers.spotify import Response
 from peers.spotify.audio_files import (AAC_24, FLAC, MP3_160, MP3_320, OGG_VORBIS_96, OGG_VORBIS_160, OGG_VORBIS_320,
                                        RATE)
@@ -123,6 +126,33 @@ def test_a_seek_while_paused_lands_exactly_without_fetching_what_it_passes(spoti
 
     assert_plays(listener, track.pcm()[86_010 * RATE // 1000:])
     assert bytes_asked_for(spotify.cdn) < len(track.files[codec]) * 2 // 3
+
+
+def test_a_seek_beyond_the_fetched_audio_on_a_slow_link_waits_for_one_range_on_an_open_connection(sandbox, spotify,
+                                                                                                   listener):
+    """On a link of 300 ms the command's way down and the range's way up and back are all that such a seek needs."""
+    round_trip = 0.3
+    ServiceLink(sandbox).delay(round_trip / 2 * 1000)
+    track = spotify.catalogue.add(seconds=240)
+    audio = listener.audio
+    audio.play()
+    start(spotify, track)
+    # The read-ahead has fetched a few seconds by then, far from either position.
+    wait_for(lambda: len(audio.heard) > 2 * RATE * 4, "the first two seconds")
+    with concurrent.futures.ThreadPoolExecutor() as phone:
+        for position_ms in (200_000, 100_000):
+            resumed, connections = len(audio.resumed), spotify.cdn.server.connections
+            asked = time.monotonic()
+            accepted = phone.submit(spotify.connect.seek, position_ms)
+            wait_for(lambda: len(audio.resumed) > resumed, "the audio after the seek", timeout=30, interval=0.01)
+            heard_at, offset = audio.resumed[resumed]
+            assert accepted.result()
+            wait_for(lambda: len(audio.heard) >= offset + RATE // 10 * 4, "a tenth of a second of it")
+            from_position = numpy.frombuffer(audio.heard[offset:offset + RATE // 10 * 4], "<i2").reshape(-1, 2)
+            assert_same(from_position, track.pcm()[position_ms * RATE // 1000:][:RATE // 10])
+            # One way for the command, one round trip for the range and as much again for the machine's load.
+            assert heard_at - asked < 4 * round_trip, f"{position_ms} ms heard after {heard_at - asked:.2f} s"
+            assert spotify.cdn.server.connections == connections, f"a new connection for {position_ms} ms"
 
 
 def test_a_mark_parts_the_old_audio_from_the_new_after_a_seek_or_a_skip(spotify, listener):

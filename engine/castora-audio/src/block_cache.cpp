@@ -28,9 +28,10 @@ base::Result<std::size_t> BlockCache::read_at(std::uint64_t offset, std::span<st
     return count;
 }
 
-BlockRange BlockCache::claim_urgent() {
+BlockRange BlockCache::claim_urgent(std::uint64_t most) {
     const std::scoped_lock lock(mutex_);
-    return waiting_ && !failure_ ? claim_from(position_, urgent_request) : BlockRange{};
+    return waiting_ && !failure_ ? claim_from(position_, std::clamp(most, urgent_request, longest_urgent_request))
+                                 : BlockRange{};
 }
 
 BlockRange BlockCache::claim_ahead(std::uint64_t most) {
@@ -47,6 +48,16 @@ BlockRange BlockCache::claim_ahead(std::uint64_t most) {
     return {};
 }
 
+BlockRange BlockCache::claim_tail() {
+    const std::scoped_lock lock(mutex_);
+    for (std::uint64_t index = position_; index < position_ + urgent_request; ++index) {
+        if (index * block_size < size_ && !blocks_.contains(index)) {
+            return {};
+        }
+    }
+    return claim_from(tail_first(), tail_blocks);
+}
+
 void BlockCache::release(BlockRange claim, std::optional<base::Error> error) {
     const std::scoped_lock lock(mutex_);
     claimed_.erase(claimed_.lower_bound(claim.first), claimed_.lower_bound(claim.end));
@@ -61,10 +72,11 @@ void BlockCache::store(std::uint64_t index, base::Bytes block) {
     const std::scoped_lock lock(mutex_);
     blocks_[index] = std::move(block);
     if (blocks_.size() > capacity) {
-        // The first block stays: every seek reads the headers again.
+        // The first block and the tail stay: every seek reads them again.
         const auto lowest = blocks_.upper_bound(0);
+        const auto highest = std::prev(blocks_.lower_bound(tail_first()));
         const bool far_behind = lowest->first + (capacity - read_ahead - ahead_request) / 2 < position_;
-        blocks_.erase(far_behind ? lowest : std::prev(blocks_.end()));
+        blocks_.erase(far_behind ? lowest : highest);
     }
     if (index == position_) {
         arrived_.notify_all();
@@ -73,6 +85,11 @@ void BlockCache::store(std::uint64_t index, base::Bytes block) {
 
 bool BlockCache::is_gap(std::uint64_t index) const {
     return index * block_size < size_ && !blocks_.contains(index) && !claimed_.contains(index);
+}
+
+std::uint64_t BlockCache::tail_first() const {
+    const std::uint64_t count = (size_ + block_size - 1) / block_size;
+    return std::max<std::uint64_t>(count, tail_blocks + 1) - tail_blocks;
 }
 
 BlockRange BlockCache::claim_from(std::uint64_t first, std::uint64_t most) {

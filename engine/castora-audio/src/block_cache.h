@@ -27,10 +27,16 @@ public:
     // The rest are counted in blocks.
     /// Few, because someone waits for them, and a decoder that searches will jump again.
     static constexpr std::uint64_t urgent_request = 2;
+    /// On a link that brings this much in the time of a request ahead: Vorbis looks for a position in the 64 KiB
+    /// before it, which then takes one round trip instead of two.
+    static constexpr std::uint64_t longest_urgent_request = 4;
     static constexpr std::uint64_t ahead_request = 8;
     /// 50 s at 160 kbit/s.
     static constexpr std::uint64_t read_ahead = 32;
     static constexpr std::size_t capacity = 64;
+    /// Kept once fetched, as the first block is: a decoder that seeks first looks at the end of the file, and Vorbis
+    /// reads its last 64 KiB.
+    static constexpr std::uint64_t tail_blocks = 3;
 
     /// `on_work` is called, from any thread, whenever there may be something new to claim.
     BlockCache(std::uint64_t size, std::function<void()> on_work) : size_(size), on_work_(std::move(on_work)) {}
@@ -39,10 +45,13 @@ public:
     base::Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into,
                                       const std::stop_token& stop) override;
 
-    /// What the reader is waiting for, unless that is already being fetched. Every claim must be released.
-    BlockRange claim_urgent();
+    /// What the reader is waiting for, unless that is already being fetched; `most` blocks of it, within the bounds
+    /// above. Every claim must be released.
+    BlockRange claim_urgent(std::uint64_t most = urgent_request);
     /// The next gap ahead of a reader that goes straight through the file, at most `most` blocks of it.
     BlockRange claim_ahead(std::uint64_t most = ahead_request);
+    /// The end of the file, once the reader is not waiting and has what an urgent request brings ahead of it.
+    BlockRange claim_tail();
     /// With an error, a reader that waits for one of these blocks fails.
     void release(BlockRange claim, std::optional<base::Error> error = {});
 
@@ -54,6 +63,7 @@ private:
     static constexpr std::uint64_t steady_run = 2;
 
     bool is_gap(std::uint64_t index) const;
+    std::uint64_t tail_first() const;
     BlockRange claim_from(std::uint64_t first, std::uint64_t most);
     void move_to(std::uint64_t index);
 

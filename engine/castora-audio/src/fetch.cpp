@@ -63,13 +63,30 @@ private:
     /// Apart from the read-ahead, so that a seek does not queue behind a long request.
     Task<> serve_reader() {
         while (true) {
-            if (const BlockRange claim = cache_->claim_urgent(); claim.empty()) {
-                co_await urgent_work_.wait();
-            } else {
+            if (const BlockRange claim = cache_->claim_urgent(blocks_per_request()); !claim.empty()) {
                 const auto fetched = co_await fetch_insistently(claim);
                 cache_->release(claim, fetched ? std::nullopt : std::optional(fetched.error()));
+            } else if (const BlockRange tail = claim_tail(); !tail.empty()) {
+                BlockRange missing = tail;
+                bool answered = false;
+                // Untimed: it shares the link with the read-ahead, and its connection is new.
+                std::ignore = co_await try_each_address(missing, answered, false);
+                cache_->release(tail);
+            } else {
+                co_await urgent_work_.wait();
             }
         }
+    }
+
+    /// Once, alongside a request ahead: a seek then finds the end of the file at hand, and a second connection open
+    /// whenever the read-ahead holds the first, instead of waiting for a new one and its handshakes.
+    BlockRange claim_tail() {
+        if (tail_tried_ || !reading_ahead_) {
+            return {};
+        }
+        const BlockRange claim = cache_->claim_tail();
+        tail_tried_ = !claim.empty();
+        return claim;
     }
 
     /// Never gives up: an outage that ends before the fetched audio does goes unnoticed.
@@ -83,7 +100,10 @@ private:
             }
             BlockRange missing = claim;
             bool answered = false;
+            reading_ahead_ = true;
+            urgent_work_.notify();
             const auto fetched = co_await try_each_address(missing, answered);
+            reading_ahead_ = false;
             cache_->release(claim);
             if (fetched) {
                 pause = first_pause;
@@ -115,13 +135,14 @@ private:
     }
 
     /// Begins with the address that last worked. `answered` is set when a CDN gave an answer, of whatever kind.
-    Task<Result<>> try_each_address(BlockRange& missing, bool& answered) {
+    Task<Result<>> try_each_address(BlockRange& missing, bool& answered, bool timed = true) {
         const auto urls = CO_TRY(addresses_.try_get_urls());
         const std::size_t first = preferred_;
         Result<> outcome;
         for (std::size_t turn = 0; turn < urls.size(); ++turn) {
             const std::size_t index = (first + turn) % urls.size();
-            outcome = co_await download(urls[index], missing, answered);
+            outcome = timed ? co_await download(urls[index], missing, answered)
+                            : co_await download_from(urls[index], missing, answered);
             if (outcome) {
                 preferred_ = index;
                 break;
@@ -207,6 +228,8 @@ private:
     /// Until a request has been timed, the link is taken to be fast.
     double bytes_per_second_ = std::numeric_limits<double>::max();
     base::Instant retry_at_;
+    bool reading_ahead_ = false;
+    bool tail_tried_ = false;
     base::Signal urgent_work_;
     base::Signal ahead_work_;
     std::optional<BlockCache> cache_;

@@ -60,6 +60,47 @@ TEST_F(BlockCacheTest, StaysABoundedStretchAheadAndForgetsWhatIsFarBehind) {
     EXPECT_TRUE(cache_.claim_ahead().empty()) << "a decoder that jumps may be searching";
 }
 
+TEST_F(BlockCacheTest, KeepsTheEndOfTheFileForSeeksOnceTheReaderHasSomethingAhead) {
+    EXPECT_TRUE(cache_.claim_tail().empty()) << "nothing to play yet";
+    fill({0, 2});
+    const BlockRange tail = cache_.claim_tail();
+    EXPECT_EQ(tail, (BlockRange{1000 - BlockCache::tail_blocks, 1000}));
+    EXPECT_TRUE(cache_.claim_tail().empty()) << "claimed";
+    fill(tail);
+    // Far more than the cache holds, straight through and then jumping about.
+    for (std::uint64_t index = 0; index < 300; index += index < 200 ? 1 : 7) {
+        auto block = read(index);
+        while (block.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            if (const BlockRange claim = cache_.claim_urgent(); !claim.empty()) {
+                fill(claim);
+            }
+        }
+        ASSERT_EQ(block.get(), static_cast<std::uint8_t>(index));
+        for (BlockRange claim; !(claim = cache_.claim_ahead()).empty(); fill(claim)) {
+        }
+    }
+    for (std::uint64_t index : {std::uint64_t{0}, tail.first, tail.end - 1}) {
+        auto block = read(index);
+        ASSERT_EQ(block.wait_for(std::chrono::seconds(5)), std::future_status::ready) << index << " was forgotten";
+        EXPECT_EQ(block.get(), static_cast<std::uint8_t>(index));
+    }
+}
+
+TEST_F(BlockCacheTest, AnUrgentClaimTakesWhatTheLinkBringsWithinBounds) {
+    std::uint64_t first = 500;
+    for (const auto [most, blocks] : {std::pair<std::uint64_t, std::uint64_t>{0, 2}, {3, 3}, {100, 4}}) {
+        auto waiting = read(first);
+        BlockRange claim;
+        while ((claim = cache_.claim_urgent(most)).empty()) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(claim, (BlockRange{first, first + blocks})) << most;
+        fill(claim);
+        EXPECT_EQ(waiting.get(), static_cast<std::uint8_t>(first));
+        first += 100;
+    }
+}
+
 TEST_F(BlockCacheTest, AWaitEndsWithItsOwnFailureOrAStop) {
     auto abandoned = read(999);
     const BlockRange stale = wait_for_urgent_claim();
