@@ -131,6 +131,9 @@ TEST(OutputCardContent, NamesTheMembersOfAGroupThatDoNotPlay) {
               "Right, which plays with Kitchen, could not be reached. Check the network." + paused);
     inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Left", "Right"}};
     EXPECT_TRUE(card(inputs).detail.startsWith("Left and Right, which play with Kitchen, could not be reached."));
+    // One that refused to start answered all along.
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Left"}, .refused = {"Right"}};
+    EXPECT_TRUE(card(inputs).detail.startsWith("Left, which plays with Kitchen, could not be reached."));
     inputs.receivers = {Samples::livingRoom};
     EXPECT_TRUE(card(inputs).detail.startsWith("Kitchen could not be reached."));
 }
