@@ -383,6 +383,32 @@ def test_a_group_larger_than_the_engine_takes_plays_without_the_last_and_says_so
     assert "leaving out Room 9" in app.process.log
 
 
+def test_a_member_that_refuses_to_start_is_named_as_such_and_the_others_play_on(evening, household):
+    cinema, left, right = household.add_home_theater("Cinema", "Left", "Right")
+    right.refuse["SETRATEANCHORTIME"] = 500
+    app = evening.start("Cinema")
+    evening.transfer(at=10)
+    # It answers all along: it is not missing, and does not play again by coming back.
+    app.find("Right refused to start playing; Cinema plays on without it.", timeout=40)
+    wait_for(lambda: right.session.torn_down, "the refusing member's teardown")
+    [before] = evening.hear(cinema)
+    # Long enough for any regrouping to have begun, which would start the others anew.
+    [theirs] = evening.hear(cinema, beyond=before.stop + 3)
+    [its] = evening.hear(left, beyond=before.stop + 3)
+    assert theirs.start == its.start == pytest.approx(10, abs=SLIP)
+    # One anchor for both: they play the same music at the same moment.
+    assert len(cinema.session.playout.runs) == len(left.session.playout.runs) == 1
+    ours, other = cinema.session.playout.runs[0], left.session.playout.runs[0]
+    assert (ours.start, ours.due) == (other.start, other.due)
+    # Nobody was started anew, and nothing was played to the one that refused.
+    assert [len(each.sessions) for each in (cinema, left, right)] == [1, 1, 1]
+    assert not right.session.playout or not right.session.playout.runs
+    app.wait_for_output("Cinema")
+    app.find("Pause")
+    assert not app.shown(re.compile("missing|could not be reached|Reconnecting"))
+    assert "could not select the AirPlay receiver" not in app.process.log
+
+
 def test_a_receiver_renamed_while_it_plays_is_named_anew(evening, household):
     kitchen = household.add_receiver("Kitchen")
     app = evening.start("Kitchen")

@@ -26,11 +26,13 @@ void GroupMembership::formed(const QStringList& playing, const QStringList& unan
     expect(listed_);
 }
 
-void GroupMembership::lost(const QString& name) {
-    playing_.removeAll(name);
-    if (!lost_.contains(name)) {
-        lost_.append(name);
+bool GroupMembership::lost(const QString& name) {
+    if (lost_.contains(name)) {
+        return false;
     }
+    playing_.removeAll(name);
+    lost_.append(name);
+    return true;
 }
 
 bool GroupMembership::listed(const QStringList& members, const std::vector<AirPlayReceiver>& receivers) {
@@ -59,8 +61,11 @@ AbsentMembers GroupMembership::absent() const {
     for (const QString& name : expected_) {
         if (leftOut_.contains(name) && listed_.contains(name)) {
             absent.leftOut.append(name);
-        } else if (!playing_.contains(name) &&
-                   (!listed_.contains(name) || unanswered_.contains(name) || lost_.contains(name))) {
+        } else if (playing_.contains(name)) {
+            continue;
+        } else if (lost_.contains(name)) {
+            absent.refused.append(name);
+        } else if (!listed_.contains(name) || unanswered_.contains(name)) {
             absent.missing.append(name);
         }
     }

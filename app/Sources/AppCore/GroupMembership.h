@@ -17,9 +17,9 @@ public:
     void formed(const QStringList& playing, const QStringList& unanswered, const QStringList& leftOut);
     /// The group's stream has ended, so that no member plays.
     void ended() { playing_.clear(); }
-    /// The stream plays on without this member, which would not start with the others. It is missing, and asked
-    /// to join again only once it has been gone from the list, or with the group formed anew.
-    void lost(const QString& name);
+    /// The stream plays on without this member, which refused to start with the others. It is asked to join again
+    /// only once it has been gone from the list, or with the group formed anew. Answers whether it played until now.
+    bool lost(const QString& name);
 
     /// What the network lists now: the leader's members, and the receivers listed on their own (a member that stands
     /// alone has left the group). Answers whether a member that does not play could join now.
@@ -42,7 +42,7 @@ private:
     /// Listed, but silent when last dialled. They count as back once they have been gone from the list.
     QStringList unanswered_;
     QStringList leftOut_;
-    /// Listed, but the stream goes on without them.
+    /// Listed and answering, but the stream goes on without them, as they refused to start.
     QStringList lost_;
 };
 

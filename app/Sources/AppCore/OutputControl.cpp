@@ -304,10 +304,12 @@ void OutputControl::memberLost(const CorvaneEvent::MemberLost& event) {
         return;
     }
     const QString& name = formed.members[member];
-    qCWarning(Log::routeAirPlay, "%s plays no more with %s: %s", qUtf8Printable(name),
-              qUtf8Printable(formed.receiver.name), qUtf8Printable(event.reason));
-    group_.lost(name);
-    publishAbsentMembers();
+    // The engine tells of each once; one told of again changes nothing and is not logged again.
+    if (group_.lost(name)) {
+        qCWarning(Log::routeAirPlay, "%s plays no more with %s: %s", qUtf8Printable(name),
+                  qUtf8Printable(formed.receiver.name), qUtf8Printable(event.reason));
+        publishAbsentMembers();
+    }
 }
 
 void OutputControl::reportRouteUnavailable(const OutputRoute& route, RouteUnavailableReason reason,

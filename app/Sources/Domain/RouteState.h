@@ -95,10 +95,12 @@ struct AbsentMembers {
     QStringList members;
     /// Not on the network, or not answering.
     QStringList missing;
+    /// Answering, but they would not start playing with the others, which play on without them.
+    QStringList refused;
     /// More than can be played to.
     QStringList leftOut;
 
-    bool isEmpty() const { return missing.isEmpty() && leftOut.isEmpty(); }
+    bool isEmpty() const { return missing.isEmpty() && refused.isEmpty() && leftOut.isEmpty(); }
     bool operator==(const AbsentMembers&) const = default;
 };
 

@@ -71,18 +71,21 @@ TEST(GroupMembership, OneThatStandsAloneHasLeftTheGroup) {
     EXPECT_EQ(group.absent(), AbsentMembers({.members = {"Left"}}));
 }
 
-TEST(GroupMembership, OneTheStreamPlaysOnWithoutIsMissingAndAskedAgainOnlyOnceItWasGone) {
+TEST(GroupMembership, OneTheStreamPlaysOnWithoutHasRefusedAndIsAskedAgainOnlyOnceItWasGone) {
     GroupMembership group;
     group.formed({"Left", "Right"}, {}, {});
-    group.lost("Right");
-    EXPECT_EQ(missing(group), Names({"Right"}));
-    // It still answers, but the others must not be started anew for it at every look at the network.
+    EXPECT_TRUE(group.lost("Right"));
+    EXPECT_FALSE(group.lost("Right"));
+    // It answers, so it is not missing.
+    EXPECT_EQ(group.absent(), AbsentMembers({.members = {"Left", "Right"}, .refused = {"Right"}}));
+    // The others must not be started anew for it at every look at the network.
     EXPECT_FALSE(group.listed({"Left", "Right"}, {}));
     EXPECT_FALSE(group.dialled({.names = {"Left", "Right"}}));
     EXPECT_FALSE(group.listed({"Left"}, {}));
+    EXPECT_EQ(group.absent(), AbsentMembers({.members = {"Left", "Right"}, .missing = {"Right"}}));
     EXPECT_TRUE(group.listed({"Left", "Right"}, {}));
     group.formed({"Left", "Right"}, {}, {});
-    EXPECT_EQ(missing(group), Names());
+    EXPECT_TRUE(group.absent().isEmpty());
 }
 
 } // namespace

@@ -114,6 +114,12 @@ TEST(OutputCardContent, NamesTheMembersOfAGroupThatDoNotPlay) {
     inputs.snapshot.absentMembers = {.missing = {"Left", "Rear", "Right"}, .leftOut = {"Room 9"}};
     EXPECT_EQ(card(inputs).note, "Left, Rear and Right are missing; they play again once they are back. Room 9 is "
                                  "left out: Larkmoor plays to Kitchen and at most 8 of its receivers.");
+    // One that answers but would not start is not missing, and does not play again by coming back.
+    inputs.snapshot.absentMembers = {.refused = {"Right"}};
+    EXPECT_EQ(card(inputs).note, "Right refused to start playing; Kitchen plays on without it.");
+    inputs.snapshot.absentMembers = {.missing = {"Rear"}, .refused = {"Left", "Right"}};
+    EXPECT_EQ(card(inputs).note, "Rear is missing; it plays again once it is back. Left and Right refused to start "
+                                 "playing; Kitchen plays on without them.");
 
     // While the group is lost, the members are to blame only if the leader can be seen.
     inputs.snapshot.route = RouteState::Unavailable{Samples::kitchen, RouteUnavailableReason::airPlayUnreachable};
@@ -125,6 +131,9 @@ TEST(OutputCardContent, NamesTheMembersOfAGroupThatDoNotPlay) {
               "Right, which plays with Kitchen, could not be reached. Check the network." + paused);
     inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Left", "Right"}};
     EXPECT_TRUE(card(inputs).detail.startsWith("Left and Right, which play with Kitchen, could not be reached."));
+    // One that refused to start answered all along.
+    inputs.snapshot.absentMembers = {.members = {"Left", "Right"}, .missing = {"Left"}, .refused = {"Right"}};
+    EXPECT_TRUE(card(inputs).detail.startsWith("Left, which plays with Kitchen, could not be reached."));
     inputs.receivers = {Samples::livingRoom};
     EXPECT_TRUE(card(inputs).detail.startsWith("Kitchen could not be reached."));
 }

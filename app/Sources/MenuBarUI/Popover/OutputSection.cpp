@@ -90,13 +90,19 @@ QString absence(const OutputRoute& route, const AbsentMembers& absent) {
                       ? QString("%1 is missing; it plays again once it is back.").arg(absent.missing.first())
                       : QString("%1 are missing; they play again once they are back.").arg(listed(absent.missing));
     }
+    // They answer, so they are not missing; they are not asked again while they stay listed.
+    std::optional<QString> refused;
+    if (!absent.refused.isEmpty()) {
+        refused = QString("%1 refused to start playing; %2 plays on without %3.")
+                      .arg(listed(absent.refused), route.displayName(), absent.refused.size() == 1 ? "it" : "them");
+    }
     std::optional<QString> leftOut;
     if (!absent.leftOut.isEmpty()) {
         leftOut = QString("%1 %2 left out: Larkmoor plays to %3 and at most %4 of its receivers.")
                       .arg(listed(absent.leftOut), absent.leftOut.size() == 1 ? "is" : "are", route.displayName())
                       .arg(AirPlayReceiver::memberLimit);
     }
-    return missing || leftOut ? sentences({missing, leftOut}) : QString();
+    return missing || refused || leftOut ? sentences({missing, refused, leftOut}) : QString();
 }
 
 QString message(const RouteState::Failed& failed, const std::optional<RouteRecovery>& recovery,
