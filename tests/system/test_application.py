@@ -7,6 +7,8 @@ import shutil
 import signal
 import stat
 import time
+import urllib.error
+import urllib.request
 
 import pytest
 
@@ -53,6 +55,42 @@ def test_a_first_run_with_a_cancelled_sign_in(household):
     app.wait_for_output("Big Headphones")
     app.find("Spotify Connect: Ready · visible as Larkmoor")
     assert len(spotify.accounts.authorizations) == 2
+
+
+SIGN_IN_LIMIT = 10  # seconds, in place of the five minutes that a person has
+
+
+def visit(url):
+    """The status of the answer."""
+    try:
+        with urllib.request.urlopen(url) as page:
+            return page.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def test_connect_spotify_clicked_again_after_the_tab_was_closed_opens_a_new_sign_in_at_once(household):
+    spotify, accounts = household.spotify, household.spotify.accounts
+    spotify.write_settings(sign_in_limit=SIGN_IN_LIMIT)
+    accounts.user = "waits"  # and closes the tab
+    app = household.launch()
+    app.open_popover()
+    app.click("Connect Spotify")
+    [first] = wait_for(lambda: accounts.authorizations, "the sign-in page")
+    opened = time.monotonic()
+    entrance = accounts.browser_address.read_text()
+
+    app.click("Connect Spotify")
+    [second] = wait_for(lambda: accounts.authorizations[1:], "a second sign-in page", timeout=5)
+    assert accounts.browser_address.read_text() != entrance
+    assert visit(entrance) == visit(first.approved) == 404
+    assert visit(second.approved) == 200
+    app.find("Spotify connected")
+
+    # Had the first sign-in gone on, it would have ended by now, and given way to another that nobody asked for.
+    wait_for(lambda: time.monotonic() > opened + SIGN_IN_LIMIT + 5, "the first sign-in's limit to pass", timeout=30)
+    assert len(accounts.authorizations) == 2 and len(accounts.granted) == 1
+    app.find("Spotify connected")
 
 
 def test_credentials_that_are_gone_can_be_had_again(household):
