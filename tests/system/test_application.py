@@ -1,5 +1,6 @@
 """The popover of the real application, worked with real clicks and keys."""
 
+import html
 import os
 import pathlib
 import re
@@ -14,6 +15,7 @@ import pytest
 
 from harness import wait_for
 from harness.application import POPOVER, Application
+from harness.desktop import Panel
 from harness.network import ServiceLink
 from harness.sandbox import BUILD, ROOT
 from peers.spotify.access_point import Refusal
@@ -91,6 +93,23 @@ def test_connect_spotify_clicked_again_after_the_tab_was_closed_opens_a_new_sign
     wait_for(lambda: time.monotonic() > opened + SIGN_IN_LIMIT + 5, "the first sign-in's limit to pass", timeout=30)
     assert len(accounts.authorizations) == 2 and len(accounts.granted) == 1
     app.find("Spotify connected")
+
+
+def test_the_sign_in_page_leads_back_to_larkmoor_in_the_desktops_words(household):
+    """On a desktop whose panel is along the bottom, where "the top of your screen" would send the person astray."""
+    household.panel.stop()
+    Panel(household.sandbox, "bottom")
+    app = household.launch()
+    app.open_popover()
+    app.click("Connect Spotify")
+    app.find("Spotify connected")
+
+    page = household.spotify.accounts.browser_page.read_text()
+    approved, denied = (html.unescape(each) for each in re.findall(r'<p class="message">(.*?)</p>', page))
+    for message in approved, denied:
+        assert "on this computer" in message and not re.search(r"menu bar|top|bottom|screen|panel|tray", message)
+    assert re.search(r"font-family:\s*([^,;]+)", page)[1] == "system-ui"
+    assert not re.search(r"apple|Blink|SF Pro|Helvetica", page)
 
 
 def test_credentials_that_are_gone_can_be_had_again(household):
