@@ -111,6 +111,12 @@ def test_the_sign_in_page_leads_back_to_larkmoor_in_the_desktops_words(household
     assert re.search(r"font-family:\s*([^,;]+)", page)[1] == "system-ui"
     assert not re.search(r"apple|Blink|SF Pro|Helvetica", page)
 
+    # So does the popover's last step.
+    app.pick_output("Big Headphones")
+    app.find("You're ready")
+    said = [each.name for each in app.elements()]
+    assert not [name for name in said if re.search(r"menu bar|top of|bottom of|screen", name)], said
+
 
 def test_credentials_that_are_gone_can_be_had_again(household):
     household.skip_first_run(signed_in=False)
