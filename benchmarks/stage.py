@@ -26,6 +26,7 @@ def engine_stage():
     """A sandbox and the stand-in service."""
     with sandboxed() as sandbox, SpotifyService(sandbox.folder("spotify")) as spotify:
         sandbox.env.update(spotify.env)
+        sandbox.set_browser(spotify.accounts.browser)
         yield sandbox, spotify
         assert not spotify.violations, "\n".join(spotify.violations)
 

@@ -56,6 +56,7 @@ class Household:
                                             sound_server)
         self.spotify = sandbox.enter_context(SpotifyService(sandbox.folder("spotify")))
         sandbox.env.update(self.spotify.env)
+        sandbox.set_browser(self.spotify.accounts.browser)
         self.speakers = Speakers(sandbox)
         self.app = None
 

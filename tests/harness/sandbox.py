@@ -60,6 +60,7 @@ class Sandbox(contextlib.ExitStack):
             **{name: value for name, value in os.environ.items() if name.endswith("SAN_OPTIONS")},
         }
         self._hosts = 0
+        self._default_applications = {}
         if private:
             self._isolate(keep)
 
@@ -85,6 +86,28 @@ class Sandbox(contextlib.ExitStack):
         path = self.root / name
         path.mkdir(mode=0o700, parents=True, exist_ok=True)
         return path
+
+    def set_default_application(self, name, program, argument, types):
+        """Gives `program` a desktop entry in the home's data folder and names it in the home's mimeapps.list as the
+        default for each of the MIME `types`, as a desktop's settings do for the person's own choice. The `argument`
+        is the entry's field code for what it opens, such as %u for an address."""
+        applications = self.home / ".local/share/applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        # The opener splits the command line at blanks, and takes no quotes.
+        assert " " not in str(program), program
+        (applications / f"{name}.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName={name}\nExec={program} {argument}\nMimeType={';'.join(types)};\n")
+        self._default_applications.update(dict.fromkeys(types, f"{name}.desktop"))
+        (self.home / ".config").mkdir(exist_ok=True)
+        defaults = "".join(f"{kind}={entry}\n" for kind, entry in self._default_applications.items())
+        (self.home / ".config/mimeapps.list").write_text(f"[Default Applications]\n{defaults}")
+
+    def set_browser(self, program):
+        """Makes `program`, given an address, the person's web browser: the desktop's default for web addresses, which
+        a real browser installed beside it does not displace, and $BROWSER, which is all that the opener reads in a
+        session without a display."""
+        self.set_default_application("browser", program, "%u", ["x-scheme-handler/http", "x-scheme-handler/https"])
+        self.env["BROWSER"] = str(program)
 
     def start(self, *args, name=None, env=None, **options):
         """Starts a program that runs until it is stopped or the sandbox ends."""

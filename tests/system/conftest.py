@@ -48,6 +48,7 @@ def spotify(sandbox):
     """The stand-in service, which every program started afterwards uses. A violation fails the test."""
     with SpotifyService(sandbox.folder("spotify")) as service:
         sandbox.env.update(service.env)
+        sandbox.set_browser(service.accounts.browser)
         yield service
     assert not service.violations, "\n".join(service.violations)
 

@@ -1,5 +1,6 @@
 """The popover of the real application, worked with real clicks and keys."""
 
+import html
 import os
 import pathlib
 import re
@@ -7,11 +8,14 @@ import shutil
 import signal
 import stat
 import time
+import urllib.error
+import urllib.request
 
 import pytest
 
 from harness import wait_for
 from harness.application import POPOVER, Application
+from harness.desktop import Panel
 from harness.network import ServiceLink
 from harness.sandbox import BUILD, ROOT
 from peers.spotify.access_point import Refusal
@@ -53,6 +57,65 @@ def test_a_first_run_with_a_cancelled_sign_in(household):
     app.wait_for_output("Big Headphones")
     app.find("Spotify Connect: Ready · visible as Larkmoor")
     assert len(spotify.accounts.authorizations) == 2
+
+
+SIGN_IN_LIMIT = 10  # seconds, in place of the five minutes that a person has
+
+
+def visit(url):
+    """The status of the answer."""
+    try:
+        with urllib.request.urlopen(url) as page:
+            return page.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def test_connect_spotify_clicked_again_after_the_tab_was_closed_opens_a_new_sign_in_at_once(household):
+    spotify, accounts = household.spotify, household.spotify.accounts
+    spotify.write_settings(sign_in_limit=SIGN_IN_LIMIT)
+    accounts.user = "waits"  # and closes the tab
+    app = household.launch()
+    app.open_popover()
+    app.click("Connect Spotify")
+    [first] = wait_for(lambda: accounts.authorizations, "the sign-in page")
+    opened = time.monotonic()
+    entrance = accounts.browser_address.read_text()
+
+    app.click("Connect Spotify")
+    [second] = wait_for(lambda: accounts.authorizations[1:], "a second sign-in page", timeout=5)
+    assert accounts.browser_address.read_text() != entrance
+    assert visit(entrance) == visit(first.approved) == 404
+    assert visit(second.approved) == 200
+    app.find("Spotify connected")
+
+    # Had the first sign-in gone on, it would have ended by now, and given way to another that nobody asked for.
+    wait_for(lambda: time.monotonic() > opened + SIGN_IN_LIMIT + 5, "the first sign-in's limit to pass", timeout=30)
+    assert len(accounts.authorizations) == 2 and len(accounts.granted) == 1
+    app.find("Spotify connected")
+
+
+def test_the_sign_in_page_leads_back_to_larkmoor_in_the_desktops_words(household):
+    """On a desktop whose panel is along the bottom, where "the top of your screen" would send the person astray."""
+    household.panel.stop()
+    Panel(household.sandbox, "bottom")
+    app = household.launch()
+    app.open_popover()
+    app.click("Connect Spotify")
+    app.find("Spotify connected")
+
+    page = household.spotify.accounts.browser_page.read_text()
+    approved, denied = (html.unescape(each) for each in re.findall(r'<p class="message">(.*?)</p>', page))
+    for message in approved, denied:
+        assert "on this computer" in message and not re.search(r"menu bar|top|bottom|screen|panel|tray", message)
+    assert re.search(r"font-family:\s*([^,;]+)", page)[1] == "system-ui"
+    assert not re.search(r"apple|Blink|SF Pro|Helvetica", page)
+
+    # So does the popover's last step.
+    app.pick_output("Big Headphones")
+    app.find("You're ready")
+    said = [each.name for each in app.elements()]
+    assert not [name for name in said if re.search(r"menu bar|top of|bottom of|screen", name)], said
 
 
 def test_credentials_that_are_gone_can_be_had_again(household):

@@ -2,6 +2,7 @@ import contextlib
 import os
 import pathlib
 import socket
+import threading
 
 import pytest
 
@@ -227,3 +228,27 @@ def test_the_stand_in_keeps_no_socket_of_a_session_that_ended(sandbox, spotify):
             baseline = sockets()
         else:
             wait_for(lambda: sockets() <= baseline, f"no more than the {baseline} sockets open after the first session")
+
+
+def test_the_stand_in_takes_a_burst_of_pushes_that_its_client_reads_only_afterwards():
+    """Another client moving the volume 4000 times while the device reads nothing, as a real dealer allows."""
+    ours, theirs = socket.socketpair()
+    connection = websocket.WebSocket()
+    threading.Thread(target=lambda: list(connection.frames(ours)), daemon=True).start()
+    pushes = threading.Thread(target=lambda: [connection.send(websocket.TEXT, b"%d" % n) for n in range(4000)],
+                              daemon=True)
+    pushes.start()
+    pushes.join(30)
+    assert not pushes.is_alive(), "a push did not return"
+
+    received = bytearray()
+    with theirs:
+        while len(received) < sum(2 + len(b"%d" % n) for n in range(4000)):
+            received += theirs.recv(65536)
+        wait_for(connection.delivered, "the stand-in to count every frame as delivered")
+    frames = []
+    while received:
+        size = received[1]
+        frames.append(bytes(received[2:2 + size]))
+        del received[:2 + size]
+    assert frames == [b"%d" % n for n in range(4000)]

@@ -136,32 +136,41 @@ def test_another_user_can_neither_follow_the_browsers_address_nor_answer_for_it(
     core.finish(connecting)
 
 
-def html_files_open_in_an_editor(sandbox, spotify, edited):
+def html_files_open_in_an_editor(sandbox, edited):
     """A desktop whose web addresses open in the browser and whose HTML files open in an editor, which copies them to
     `edited`. Returns what the engine needs to see that desktop."""
-    applications = sandbox.home / ".local/share/applications"
-    applications.mkdir(parents=True)
-    editor = applications / "editor"
+    editor = sandbox.home / "editor"
     editor.write_text(f'#!/bin/sh\ncp "$1" {edited}\n')
     editor.chmod(0o755)
-    for name, program, argument in ("editor", editor, "%f"), ("browser", spotify.accounts.browser, "%u"):
-        (applications / f"{name}.desktop").write_text(
-            f"[Desktop Entry]\nType=Application\nName={name}\nExec={program} {argument}\n")
-    (sandbox.home / ".config").mkdir()
-    (sandbox.home / ".config/mimeapps.list").write_text(
-        "[Default Applications]\ntext/html=editor.desktop\n"
-        "x-scheme-handler/http=browser.desktop\nx-scheme-handler/https=browser.desktop\n")
+    sandbox.set_default_application("editor", editor, "%f", ["text/html"])
     # A display, without which the opener asks no desktop, and no browser named outside the desktop's settings.
     return {"DISPLAY": ":0", "BROWSER": ""}
 
 
-@pytest.mark.parametrize("desktop", ["confined browser", "HTML in an editor"])
+def another_browser_installed(sandbox, edited):
+    """A desktop with the person's browser and, as every desktop has, another one installed for all users, which
+    registers itself for web addresses and copies what it is given to `edited`."""
+    shared = sandbox.folder("shared/applications")
+    other = shared / "other"
+    other.write_text(f'#!/bin/sh\necho "$1" > {edited}/address\n')
+    other.chmod(0o755)
+    (shared / "other.desktop").write_text(f"[Desktop Entry]\nType=Application\nName=Other\nExec={other} %u\n"
+                                          "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    # As the package manager's trigger leaves it.
+    (shared / "mimeinfo.cache").write_text(
+        "[MIME Cache]\nx-scheme-handler/http=other.desktop;\nx-scheme-handler/https=other.desktop;\n")
+    return {"DISPLAY": ":0", "XDG_DATA_DIRS": f"{shared.parent}:/usr/local/share:/usr/share"}
+
+
+@pytest.mark.parametrize("desktop", ["confined browser", "HTML in an editor", "another browser installed"])
 def test_the_sign_in_opens_in_the_browser_that_opens_web_addresses(sandbox, spotify, desktop):
     edited, env = sandbox.folder("edited"), {}
     if desktop == "confined browser":
         spotify.accounts.confine_browser(sandbox.runtime)
+    elif desktop == "HTML in an editor":
+        env = html_files_open_in_an_editor(sandbox, edited)
     else:
-        env = html_files_open_in_an_editor(sandbox, spotify, edited)
+        env = another_browser_installed(sandbox, edited)
     control = Engine(sandbox, env=env).connect()
     control.expect("spotify.sign_in_required")
     control.command("sign_in")

@@ -56,6 +56,8 @@ struct Directions {
     QString noFallback;
     QString ownRouting;
     QString signOutNote;
+    /// The last words of the first run, in a few words: where Larkmoor is from then on.
+    QString stays;
 };
 
 } // namespace larkmoor

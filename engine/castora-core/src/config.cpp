@@ -15,6 +15,7 @@ constexpr const char* settings_variable = "CORVANE_SERVICE_CONFIG";
 // Far above what either holds: a few settings, and a system's whole store of certificates.
 constexpr std::size_t max_settings_bytes = 64 * 1024;
 constexpr std::size_t max_certificates_bytes = 4 * 1024 * 1024;
+constexpr std::uint32_t max_sign_in_seconds = 24 * 60 * 60;
 
 struct HostSetting {
     std::string_view key;
@@ -66,6 +67,11 @@ Result<> apply_setting(SessionConfig& config, std::string_view key, const base::
         TRY(require(certificates && certificates->contains("-----BEGIN CERTIFICATE-----"), key,
                     "the path of a readable file of PEM certificates" + why));
         config.service.ca_file = text;
+    } else if (key == "sign_in_limit") {
+        const auto seconds = base::json_as<std::uint32_t>(value);
+        TRY(require(seconds && *seconds >= 1 && *seconds <= max_sign_in_seconds, key,
+                    "a number of seconds up to a day"));
+        config.service.sign_in_limit = std::chrono::seconds(*seconds);
     } else if (key == "server_key_modulus") {
         TRY(require(is_hex(text, 512) && text.front() >= '8', key, "a 2048-bit number in 512 hexadecimal digits"));
         config.service.server_key_modulus = *base::from_hex(text);

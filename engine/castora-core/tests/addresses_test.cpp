@@ -21,8 +21,11 @@ Result<SessionConfig> config_with(std::string_view settings) {
 }
 
 TEST(ServiceSettings, ReplaceOnlyWhatTheyNameAndRefuseTheRest) {
-    const auto config = config_with(R"({"fallback_dealer":"d.test","image_host":"[::1]:8443"})").value();
+    const auto config =
+        config_with(R"({"fallback_dealer":"d.test","image_host":"[::1]:8443","sign_in_limit":10})").value();
     EXPECT_EQ(config.service.fallback_dealer, "d.test:443");
+    EXPECT_EQ(config.service.sign_in_limit, std::chrono::seconds(10));
+    EXPECT_EQ(config_with("{}").value().service.sign_in_limit, std::chrono::minutes(5));
     EXPECT_EQ(config.service.image_host, "[::1]:8443");
     EXPECT_EQ(config.service.resolve_host, "apresolve.spotify.com");
     EXPECT_EQ(config.service.server_key_modulus.size(), 256U);
@@ -33,6 +36,8 @@ TEST(ServiceSettings, ReplaceOnlyWhatTheyNameAndRefuseTheRest) {
              {R"({"resolve_host":"a.test:65536"})", "must be a host"},
              {R"({"resolve_host":7})", "must be a host"},
              {R"({"client_id":"abcd"})", "32 hexadecimal digits"},
+             {R"({"sign_in_limit":0})", "seconds up to a day"},
+             {R"({"sign_in_limit":"10"})", "seconds up to a day"},
              {R"({"ca_file":"/dev/null"})", "PEM certificates"},
              {R"({"server_key_modulus":")" + std::string(512, '0') + R"("})", "2048-bit"},
              {"[]", "expected a JSON object"},

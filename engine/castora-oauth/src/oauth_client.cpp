@@ -19,7 +19,6 @@ using base::Task;
 using Kind = OAuthError::Kind;
 
 constexpr base::Logger logger{"castora_oauth"};
-constexpr std::chrono::minutes sign_in_limit{5};
 constexpr std::uint32_t default_lifetime_seconds = 3600;
 
 std::string endpoint(const OAuthClientBuilder& settings, std::string_view path) {
@@ -91,7 +90,7 @@ OAuthResult<OAuthClient> OAuthClientBuilder::build() const {
 
 Task<OAuthResult<OAuthToken>> OAuthClient::get_access_token() const {
     const auto verifier = base::to_base64_url(base::random_bytes<32>());
-    auto authorized = co_await base::timeout(sign_in_limit, authorize(verifier));
+    auto authorized = co_await base::timeout(settings_.service.sign_in_limit, authorize(verifier));
     if (!authorized) {
         co_return base::fail(OAuthError{Kind::TimedOut, "the sign-in was not finished in time"});
     }

@@ -1,5 +1,6 @@
 #include "spotify/auth.h"
 
+#include "base/async/select.h"
 #include "base/log.h"
 #include "castora_oauth/oauth_client.h"
 #include "ipc/event.h"
@@ -31,9 +32,18 @@ std::optional<std::vector<fs::path>> regular_files_in(const fs::path& folder) {
 
 } // namespace
 
-base::Task<base::Result<castora_core::Credentials, std::string>>
-resolve_credentials(const castora_core::Cache& cache, const SessionOptions& options,
-                    const base::Sender<ipc::Envelope>& events, bool sign_in_requested) {
+base::Task<bool> next_sign_in_request(base::Receiver<EngineCommand>& commands) {
+    while (const auto command = co_await commands.recv()) {
+        if (command->kind == EngineCommand::SignIn || command->kind == EngineCommand::Shutdown) {
+            co_return command->kind == EngineCommand::SignIn;
+        }
+    }
+    co_return false;
+}
+
+base::Task<base::Result<std::optional<castora_core::Credentials>, std::string>>
+resolve_credentials(const castora_core::Cache& cache, const SessionOptions& options, SessionLinks& links,
+                    bool sign_in_requested) {
     if (auto cached = cache.credentials()) {
         logger.info("reusing cached credentials; no sign-in required");
         co_return std::move(*cached);
@@ -41,26 +51,35 @@ resolve_credentials(const castora_core::Cache& cache, const SessionOptions& opti
     if (!sign_in_requested) {
         co_return base::fail(std::string(session_error::credentials_missing));
     }
-    events.send(ipc::Event::of("spotify.auth_required"));
-    logger.info("starting OAuth sign-in");
-
     const castora_oauth::OAuthClientBuilder builder{.client_id = options.config.client_id,
                                                     .redirect_uri =
                                                         fmt::format("http://127.0.0.1:{}/login", options.oauth_port),
                                                     .scopes = {"streaming"},
                                                     .service = options.config.service,
                                                     .message = std::string(result_page)};
-    const auto client = builder.build();
-    if (!client) {
-        logger.debug("{}", client.error());
-        co_return base::fail("could not start the OAuth client");
+    // The user who asks again has lost the tab, or closed it, and waits for a new one.
+    while (true) {
+        links.events.send(ipc::Event::of("spotify.auth_required"));
+        logger.info("starting OAuth sign-in");
+        const auto client = builder.build();
+        if (!client) {
+            logger.debug("{}", client.error());
+            co_return base::fail("could not start the OAuth client");
+        }
+        auto [token, asked_again] =
+            co_await base::first_of(client->get_access_token(), next_sign_in_request(links.commands));
+        if (asked_again && !*asked_again) {
+            co_return std::nullopt;
+        }
+        if (token && !*token) {
+            logger.debug("{}", token->error());
+            co_return base::fail("OAuth sign-in did not complete");
+        }
+        if (token) {
+            co_return castora_core::Credentials::with_access_token((*token)->access_token);
+        }
+        logger.info("sign-in requested again; the one under way is given up");
     }
-    const auto token = co_await client->get_access_token();
-    if (!token) {
-        logger.debug("{}", token.error());
-        co_return base::fail("OAuth sign-in did not complete");
-    }
-    co_return castora_core::Credentials::with_access_token(token->access_token);
 }
 
 void tighten_cache_permissions(const fs::path& folder) {

@@ -36,7 +36,10 @@ base::Task<base::Result<RunOutcome, std::string>> run(const SessionOptions& opti
     if (!cache) {
         co_return base::fail("could not open the credential cache");
     }
-    auto credentials = CO_TRY(co_await resolve_credentials(*cache, options, links.events, request.sign_in_requested));
+    auto credentials = CO_TRY(co_await resolve_credentials(*cache, options, links, request.sign_in_requested));
+    if (!credentials) {
+        co_return RunOutcome{RunOutcome::Stopped};
+    }
     tighten_cache_permissions(options.cache_dir);
 
     const castora_core::Session session(options.config, std::move(*cache));
@@ -54,8 +57,8 @@ base::Task<base::Result<RunOutcome, std::string>> run(const SessionOptions& opti
 
     const auto discontinuity = [router = links.router, writer = links.writer] { mark_discontinuity(*router, writer); };
     auto device = co_await base::timeout(
-        start_limit, Spirc::new_with_audio_discontinuity({.name = options.device_name}, session, std::move(credentials),
-                                                         player, mixer, discontinuity));
+        start_limit, Spirc::new_with_audio_discontinuity({.name = options.device_name}, session,
+                                                         std::move(*credentials), player, mixer, discontinuity));
     if (!device) {
         logger.warn("the session did not start within {}", base::format_duration(start_limit));
         co_await retire(session);

@@ -5,7 +5,8 @@
 namespace corvane::spotify {
 
 /// What the browser shows after the sign-in. It is sent whatever the redirect carried, and finds out by itself whether
-/// the user approved.
+/// the user approved. It names no place on the screen, since the desktop's panel may be at any edge, or missing, and
+/// its font is the desktop's.
 constexpr std::string_view result_page = R"html(<!doctype html>
 <html lang="en">
 <head>
@@ -50,8 +51,7 @@ try {
 body {
   display: flex; align-items: center; justify-content: center; min-height: 100vh; padding: 24px;
   background: var(--background); color: var(--text);
-  font-family: -apple-system, BlinkMacSystemFont, "SF Pro Text", "Helvetica Neue", sans-serif;
-  -webkit-font-smoothing: antialiased;
+  font-family: system-ui, sans-serif;
 }
 main {
   width: 100%; max-width: 380px; padding: 34px 30px 30px; text-align: center;
@@ -84,12 +84,12 @@ h1 { margin-bottom: 10px; font-size: 19px; font-weight: 600; letter-spacing: -0.
   <p class="eyebrow">Larkmoor</p>
   <div class="approved">
     <h1>Spotify sign-in complete</h1>
-    <p class="message">You can close this tab. Larkmoor takes it from here &#8212; look for it in the menu bar at the top of your screen.</p>
+    <p class="message">You can close this tab. Larkmoor on this computer takes it from here.</p>
     <p class="caption">Larkmoor never sees your Spotify password</p>
   </div>
   <div class="denied">
     <h1>Sign-in didn&#8217;t finish</h1>
-    <p class="message">Spotify didn&#8217;t hand Larkmoor an authorization. You can close this tab and start again from Larkmoor in the menu bar.</p>
+    <p class="message">Spotify didn&#8217;t hand Larkmoor an authorization. You can close this tab and start again from Larkmoor on this computer.</p>
     <p class="caption">Nothing was shared with Larkmoor</p>
   </div>
 </main>

@@ -3,6 +3,7 @@
 #include "base/async/select.h"
 #include "base/log.h"
 #include "ipc/event.h"
+#include "spotify/auth.h"
 #include "spotify/connect.h"
 #include "spotify/session_error.h"
 
@@ -19,12 +20,7 @@ constexpr std::chrono::seconds long_lived{30};
 base::Task<bool> wait_for_sign_in(SessionLinks& links) {
     logger.info("no cached credentials; waiting for a sign-in request");
     links.events.send(Event::of("spotify.sign_in_required"));
-    while (const auto command = co_await links.commands.recv()) {
-        if (command->kind == EngineCommand::SignIn || command->kind == EngineCommand::Shutdown) {
-            co_return command->kind == EngineCommand::SignIn;
-        }
-    }
-    co_return false;
+    co_return co_await next_sign_in_request(links.commands);
 }
 
 base::Task<> back_off(SessionLinks& links, std::uint32_t attempt) {

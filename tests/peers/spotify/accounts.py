@@ -39,14 +39,13 @@ class Accounts:
         self.server.route("POST", "/api/token", self._exchange)
         service.settings["accounts_host"] = self.server.address
 
-        # xdg-open runs $BROWSER, which leaves the state it was started in, the address it was given and the last
+        # The person's browser, given an address: it leaves the state it was started in, the address and the last
         # page it was shown.
         self.browser_status, self.browser_page = folder / "browser-status", folder / "browser-page"
         self.browser_address = folder / "browser-address"
         self.browser = folder / "browser"
         self._folder = folder
         self._write_browser(self.browser, pathlib.Path(__file__).with_name("browser.py"))
-        service.env["BROWSER"] = str(self.browser)
 
     def confine_browser(self, runtime):
         """From now on the browser sees neither `runtime` nor /tmp, as a browser in a confined package does: they are

@@ -1,4 +1,5 @@
 import base64
+import contextlib
 import fcntl
 import hashlib
 import queue
@@ -26,11 +27,14 @@ def upgrade(request, takeover):
 
 
 class WebSocket:
-    """The server's side of RFC 6455. Any thread may send; only the one in `frames` touches the socket."""
+    """The server's side of RFC 6455. Any thread may send, and never waits; only the one in `frames` touches the
+    socket."""
 
     def __init__(self):
         self._outgoing = queue.SimpleQueue()
         self._woken, self._wake = socket.socketpair()
+        # A wake that finds the socket full is not needed, since there are wakes still to be read.
+        self._wake.setblocking(False)
         self._lock = threading.Lock()
         self._connection, self._queued, self._written = None, 0, 0
 
@@ -67,12 +71,15 @@ class WebSocket:
                     buffered = isinstance(connection, ssl.SSLSocket) and connection.pending()
                     ready = {connection} if buffered else {key.fileobj for key, _ in selector.select()}
                     if self._woken in ready:
-                        self._woken.recv(1)
-                        if (frame := self._outgoing.get()) is None:
-                            return
-                        connection.sendall(frame)
-                        with self._lock:
-                            self._written += 1
+                        # All the wakes at once, then the frames queued by then, so that the client is still heard
+                        # between bursts. A frame queued later has a wake of its own, or one still to be read.
+                        self._woken.recv(65536)
+                        for _ in range(self._outgoing.qsize()):
+                            if (frame := self._outgoing.get()) is None:
+                                return
+                            connection.sendall(frame)
+                            with self._lock:
+                                self._written += 1
                     if connection in ready and (data := self._receive(connection)) is not None:
                         if not data:
                             return
@@ -90,7 +97,8 @@ class WebSocket:
             if self._wake.fileno() != -1:
                 self._outgoing.put(frame)
                 self._queued += frame is not None
-                self._wake.send(b"!")
+                with contextlib.suppress(BlockingIOError):
+                    self._wake.send(b"!")
 
     @staticmethod
     def _receive(connection):

@@ -83,7 +83,7 @@ OnboardingTexts onboardingTexts(OnboardingStep step, const QString& name, bool i
     }
     if (step == OnboardingStep::ready) {
         return {"pill", "You're ready", "In Spotify on your phone or computer, open Devices and choose " + name + ".",
-                "Done", "done",         "Larkmoor lives in the menu bar from now on"};
+                "Done", "done",         directions.stays};
     }
     return {isConnected ? "checkmark" : "mark",
             isConnected ? "Spotify connected" : "Waiting for Spotify",

@@ -43,6 +43,8 @@ Directions linuxDirections() {
                       "desktop's default output.",
         .signOutNote = "Signing out removes the stored Spotify credentials from this computer. Larkmoor will need to "
                        "be picked from Devices in Spotify again.",
+        // The panel may be at any edge of the screen, or missing.
+        .stays = "Larkmoor stays ready on this computer from now on",
     };
 }
 

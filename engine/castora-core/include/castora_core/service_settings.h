@@ -2,6 +2,7 @@
 
 #include "base/bytes.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct ServiceSettings {
     std::optional<std::filesystem::path> ca_file;
     /// Of the RSA key that access points sign with; big-endian.
     base::Bytes server_key_modulus = default_server_key_modulus();
+    /// How long the user has to sign in in the browser.
+    std::chrono::seconds sign_in_limit = std::chrono::minutes(5);
 
     static base::Bytes default_server_key_modulus();
 };

@@ -37,7 +37,8 @@ struct OAuthClientBuilder {
 /// Signs the user in through the browser: the OAuth 2.0 authorization-code grant with PKCE.
 class OAuthClient {
 public:
-    /// Waits up to five minutes for the user. Cancelling frees the port. The client must outlive the task.
+    /// Waits for the user as long as the service settings' `sign_in_limit`. Cancelling frees the port. The client must
+    /// outlive the task.
     base::Task<OAuthResult<OAuthToken>> get_access_token() const;
 
     /// Reads the token endpoint's answer.
