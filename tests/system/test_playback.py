@@ -1,6 +1,7 @@
 """From a track picked in Spotify to the samples on the audio socket, through the real engine."""
 
 import threading
+import time
 import types
 
 import numpy
@@ -8,6 +9,7 @@ import pytest
 
 from harness import wait_for
 from harness.engine import Engine
+from harness.network import ServiceLink
 from peers.spotify import Response
 from peers.spotify.audio_files import (AAC_24, FLAC, MP3_160, MP3_320, OGG_VORBIS_96, OGG_VORBIS_160, OGG_VORBIS_320,
                                        RATE)
@@ -95,6 +97,42 @@ def test_the_next_track_is_fetched_before_its_turn_and_the_last_one_stops(spotif
     listener.control.expect("player.stopped")
     assert len(spotify.access_point.key_requests) == 2
     assert {path.name for path in listener.engine.cache.iterdir()} <= {"credentials.json", "volume"}
+
+
+def test_each_track_is_announced_as_it_begins_to_sound_however_much_the_output_holds(spotify, listener):
+    """A card that takes two seconds ahead, as the application does: the phone and the application hear of a track
+    that follows without a gap only when the one before has played out."""
+    tracks = [spotify.catalogue.add(seconds=4, formats=[FLAC]) for _ in range(3)]
+    card = listener.audio
+    listener.control.follow()
+    card.play(holds=2)
+    start(spotify, *tracks)
+    wait_for(lambda: len(card.heard) >= 12 * RATE * 4 and time.time() > card.heard_at(11 * RATE), "the last track")
+
+    for track in tracks:
+        sounded = card.heard_at(bytes(card.heard).index(track.pcm()[:256].tobytes()) // 4)
+        named, playing = spotify.connect.told_of(track.uri)
+        [changed] = [at for at, event in listener.control.arrivals
+                     if event["type"] == "player.track_changed" and event["payload"]["track_id"] == track.uri]
+        assert (named.received - sounded, playing.started() - sounded, changed - sounded) == pytest.approx(
+            (0, 0, 0), abs=0.25)
+
+
+def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_a_gap(sandbox, spotify, listener):
+    first, second = spotify.catalogue.add(seconds=40.05), spotify.catalogue.add(seconds=3)
+    link = ServiceLink(sandbox)
+    card = listener.audio
+    card.play()
+    start(spotify, first, second)
+    wait_for(lambda: len(card.heard) >= RATE * 4, "the first track")
+    link.delay(150)
+    seeked = time.time()
+    assert spotify.connect.seek(39_300)
+
+    rest = numpy.concatenate([first.pcm()[39_300 * RATE // 1000:], second.pcm()]).tobytes()
+    wait_for(lambda: card.heard.endswith(rest[-4096:]), "the next track to its end")
+    assert card.heard.endswith(rest)
+    assert [gap for at, gap in card.dry if at > seeked] == []
 
 
 def test_episodes_and_alternative_releases(spotify, listener):

@@ -24,6 +24,7 @@ Playback::Playback(castora_core::Session session, castora_playback::Player& play
       deck_(player, std::move(discontinuity), [this] { return service_time(session_); }) {}
 
 void Playback::start(Selection selection) {
+    let_go();
     // Every context gets an order of its own.
     const bool shuffle = selection.options.shuffle.value_or(tracks_.shuffle_seed().has_value());
     tracks_.set_shuffle(std::nullopt);
@@ -39,6 +40,7 @@ void Playback::start(Selection selection) {
 }
 
 void Playback::take_over(Handover handover) {
+    let_go();
     tracks_ = std::move(handover.tracks);
     begin(std::move(handover.source), handover.position_ms, handover.paused);
     if (handover.needs_context) {
@@ -49,6 +51,7 @@ void Playback::take_over(Handover handover) {
 }
 
 void Playback::update_context(const Context& context) {
+    let_go();
     source_.describe(context);
     if (has_tracks(context)) {
         context_lookup_ = {};
@@ -61,6 +64,7 @@ void Playback::update_context(const Context& context) {
 }
 
 void Playback::play() {
+    let_go();
     deck_.set_paused(false);
     if (!deck_.holds_track() && !pending_advance_) {
         load(deck_.position_ms());
@@ -69,11 +73,13 @@ void Playback::play() {
 }
 
 void Playback::pause() {
+    let_go();
     deck_.set_paused(true);
     settle();
 }
 
 void Playback::seek(std::uint32_t position_ms) {
+    let_go();
     if (deck_.holds_track()) {
         deck_.seek(position_ms);
     } else {
@@ -83,6 +89,7 @@ void Playback::seek(std::uint32_t position_ms) {
 }
 
 void Playback::next(const SkipTarget& target) {
+    let_go();
     if ((!target.uid.empty() || !target.uri.empty()) && tracks_.skip_to(target)) {
         load(0);
     } else {
@@ -92,6 +99,7 @@ void Playback::next(const SkipTarget& target) {
 }
 
 void Playback::previous() {
+    let_go();
     if (!tracks_.previous(deck_.position_ms())) {
         return seek(0);
     }
@@ -100,6 +108,7 @@ void Playback::previous() {
 }
 
 void Playback::set_options(const OptionChanges& changes) {
+    let_go();
     apply(changes);
     if (changes.shuffle) {
         player_.emit(event::ShuffleChanged{*changes.shuffle});
@@ -111,21 +120,32 @@ void Playback::set_options(const OptionChanges& changes) {
 }
 
 void Playback::enqueue(Track track) {
+    let_go();
     tracks_.enqueue(std::move(track));
     go_on();
 }
 
 void Playback::set_next_tracks(std::vector<Track> tracks) {
+    let_go();
     tracks_.set_next_tracks(std::move(tracks));
     go_on();
 }
 
 void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
+    const auto* end = std::get_if<event::EndOfTrack>(&event);
+    // Taken before the deck lets the track go.
+    std::optional<castora_protocol::player::PlayerState> heard;
+    if (end && end->unheard > std::chrono::milliseconds::zero()) {
+        heard = heard_state();
+    }
     switch (deck_.on_event(event)) {
     case Deck::News::None: return deck_.expect(tracks_.following());
     case Deck::News::Changed: break;
     case Deck::News::Loaded: may_ask_autoplay_ = true; break;
     case Deck::News::Ended:
+        if (heard) {
+            hold(std::move(*heard), end->unheard);
+        }
         if (tracks_.repeats_track()) {
             load(0, Join::Gapless);
         } else {
@@ -142,6 +162,43 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
         break;
     }
     settle();
+}
+
+castora_protocol::player::PlayerState Playback::heard_state() const {
+    if (still_heard_.empty()) {
+        return state();
+    }
+    // This track too went to the output whole before it was heard: it begins when the one before has played out.
+    Playhead playhead = deck_.playhead();
+    playhead.timestamp = still_heard_.back().service_until;
+    playhead.position_ms = 0;
+    return player_state(source_, tracks_, playhead);
+}
+
+void Playback::hold(castora_protocol::player::PlayerState state, std::chrono::milliseconds unheard) {
+    still_heard_.push_back({base::now() + unheard, service_time(session_) + unheard.count(), std::move(state)});
+    if (still_heard_.size() == 1) {
+        show_heard_ = base::spawn(show_when_heard());
+    }
+}
+
+void Playback::let_go() {
+    if (!still_heard_.empty()) {
+        deck_.heard_from(still_heard_.back().service_until);
+        still_heard_.clear();
+        show_heard_ = {};
+    }
+}
+
+base::Task<> Playback::show_when_heard() {
+    while (!still_heard_.empty()) {
+        co_await base::sleep_until(still_heard_.front().until);
+        if (still_heard_.size() == 1) {
+            deck_.heard_from(still_heard_.front().service_until);
+        }
+        still_heard_.pop_front();
+        changed_();
+    }
 }
 
 /// Forgets what was on the way for the last context, and loads the current track of the new one.

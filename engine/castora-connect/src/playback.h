@@ -5,6 +5,8 @@
 #include "deck.h"
 #include "handover.h"
 
+#include <deque>
+
 namespace castora_connect {
 
 /// Settings to change; the others stay.
@@ -52,9 +54,25 @@ public:
     void on_autoplay_setting_changed() { settle(); }
 
     const std::string& context_uri() const { return source_.uri; }
-    castora_protocol::player::PlayerState state() const { return player_state(source_, tracks_, deck_.playhead()); }
+    /// What is heard: after a gapless join, the track before until its end has played out.
+    castora_protocol::player::PlayerState state() const {
+        return still_heard_.empty() ? player_state(source_, tracks_, deck_.playhead()) : still_heard_.front().state;
+    }
 
 private:
+    /// The state to show until the output has played what it holds of a track that has gone to it whole.
+    struct StillHeard {
+        base::Instant until;
+        Timestamp service_until;
+        castora_protocol::player::PlayerState state;
+    };
+
+    /// The state of the track that the player has just run off the end of, as it is heard now.
+    castora_protocol::player::PlayerState heard_state() const;
+    void hold(castora_protocol::player::PlayerState state, std::chrono::milliseconds unheard);
+    /// Shows what the player holds at once: the user has acted.
+    void let_go();
+    base::Task<> show_when_heard();
     void begin(Source source, std::uint32_t position_ms, bool paused);
     void apply(const OptionChanges& changes);
     void load(std::uint32_t position_ms, Deck::Join join = Deck::Join::Cut);
@@ -80,6 +98,9 @@ private:
     bool may_ask_autoplay_ = false;
     /// A move to the next track that has to wait for more tracks.
     std::optional<Deck::Join> pending_advance_;
+    /// Earliest first, one for each gapless join that has not been heard yet.
+    std::deque<StillHeard> still_heard_;
+    base::TaskHandle<> show_heard_;
     base::TaskHandle<> context_lookup_;
     base::TaskHandle<> autoplay_lookup_;
 };

@@ -116,6 +116,8 @@ public:
                 clock_.resume(base::now());
                 output_.play(track_->stream->packets());
             }
+            // No report may come before the end to announce it.
+            announce_preload();
         }
     }
 
@@ -213,6 +215,7 @@ private:
         catch_up();
         clock_.pause(base::now());
         emit(event::Paused{request_, position_ms_});
+        announce_preload();
     }
 
     void stop_output() {
@@ -258,7 +261,7 @@ private:
     void handle(Output::Ended) {
         catch_up();
         unload(State::Ended);
-        emit(event::EndOfTrack{request_});
+        emit(event::EndOfTrack{request_, std::chrono::floor<milliseconds>(clock_.backlog(base::now()))});
     }
 
     void handle(const Output::BrokeOff& report) {
