@@ -258,10 +258,11 @@ private:
         announce_preload();
     }
 
-    void handle(Output::Ended) {
+    void handle(const Output::Ended& ended) {
         catch_up();
         unload(State::Ended);
-        emit(event::EndOfTrack{request_, std::chrono::floor<milliseconds>(clock_.backlog(base::now()))});
+        const auto unheard = ended.unplayed.value_or(clock_.backlog(base::now()));
+        emit(event::EndOfTrack{request_, std::chrono::floor<milliseconds>(unheard)});
     }
 
     void handle(const Output::BrokeOff& report) {

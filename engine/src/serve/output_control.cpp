@@ -87,7 +87,11 @@ Task<Outcome> OutputControl::connect(ipc::OutputSelection::AirPlay receiver, boo
                                  Event::output_failed("airplay", receiver.name, cause_of(error), error.to_string()));
     }
     session_ = std::move(*session);
-    router_->set_airplay({session_->pcm_queue(), session_->controls()});
+    router_->set_airplay(
+        {session_->pcm_queue(), session_->controls(), [session = std::weak_ptr(session_)]() -> base::Duration {
+             const auto held = session.lock();
+             return held ? held->stream().unplayed() : base::Duration::zero();
+         }});
     logger.info("output: airplay '{}'", receiver.name);
     co_return Outcome::ack(Event::output_changed("airplay", receiver.name));
 }
