@@ -20,10 +20,20 @@ bool is_about_the_music(const ipc::Envelope& envelope) {
 
 std::vector<ipc::Envelope> Herald::take(const castora_playback::PlayerEvent& player_event,
                                         std::optional<ipc::Envelope> envelope, base::Instant now) {
-    if (const auto* end = std::get_if<castora_playback::event::EndOfTrack>(&player_event)) {
+    namespace event = castora_playback::event;
+    if (const auto* end = std::get_if<event::EndOfTrack>(&player_event)) {
         end_heard_at_ = std::max(end_heard_at_, now + end->unheard);
     }
     std::vector<ipc::Envelope> out = release(now);
+    if (std::holds_alternative<event::RequestIdAssigned>(player_event)) {
+        if (!next_follows_) {
+            cut(out);
+        }
+        next_follows_ = false;
+    } else if (std::holds_alternative<event::EndOfTrack>(player_event) ||
+               std::holds_alternative<event::Unavailable>(player_event)) {
+        next_follows_ = true;
+    }
     if (!envelope) {
         return out;
     }
@@ -42,6 +52,16 @@ std::vector<ipc::Envelope> Herald::take(const castora_playback::PlayerEvent& pla
     }
     out.push_back(std::move(*envelope));
     return out;
+}
+
+void Herald::cut(std::vector<ipc::Envelope>& out) {
+    for (auto& waiting : waiting_) {
+        if (waiting.envelope.type == "engine.error") {
+            out.push_back(std::move(waiting.envelope));
+        }
+    }
+    waiting_.clear();
+    end_heard_at_ = {};
 }
 
 std::vector<ipc::Envelope> Herald::release(base::Instant now) {

@@ -21,6 +21,15 @@ Step ended(std::chrono::milliseconds at, std::chrono::milliseconds unheard) {
     return {at, event::EndOfTrack{1, unheard}, std::nullopt};
 }
 
+/// The player takes up a track: one that follows, or one that cuts what the output holds.
+Step request(std::chrono::milliseconds at) {
+    return {at, event::RequestIdAssigned{2}, std::nullopt};
+}
+
+Step unavailable(std::chrono::milliseconds at) {
+    return {at, event::Unavailable{2}, Event::error("track_unavailable", "gone")};
+}
+
 Step about(std::chrono::milliseconds at, std::string type) {
     return {at, event::Stopped{}, Event::of(std::move(type))};
 }
@@ -101,6 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
              {ended(0ms, 2000ms), new_track(10ms, "A", true), about(20ms, "engine.error"), ended(40'000ms, 1500ms),
               new_track(40'010ms, "A", true)},
              {"A@2000", "engine.error@2000", "A@41500"}},
+        Case{"a track that does not follow drops what waits of those it cuts, which are never heard",
+             {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), about(20ms, "player.playing"),
+              ended(1000ms, 2000ms), request(1005ms), new_track(1010ms, "C", true), about(1020ms, "player.playing"),
+              request(1500ms), new_track(4000ms, "D", false), about(4010ms, "player.playing")},
+             {"D@4000", "player.playing@4010"}},
+        Case{"what is still true is kept: the error of a track that failed, after which the next one still followed",
+             {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), ended(1000ms, 2000ms), request(1005ms),
+              unavailable(1010ms), request(1015ms), request(1500ms), new_track(4000ms, "D", false)},
+             {"engine.error@1500", "D@4000"}},
         Case{"at the end of the context the stop comes when the end has been heard, and nothing waits after",
              {ended(0ms, 2000ms), about(2750ms, "player.stopped"), new_track(3000ms, "A", false)},
              {"player.stopped@2750", "A@3000"}}),
