@@ -51,12 +51,11 @@ void Playback::take_over(Handover handover) {
 }
 
 void Playback::update_context(const Context& context) {
-    let_go();
     source_.describe(context);
     if (has_tracks(context)) {
         context_lookup_ = {};
         awaiting_context_ = false;
-        tracks_.update(tracks_of(context));
+        edit_lists([&](TrackList& tracks) { tracks.update(tracks_of(context)); });
     } else {
         context_lookup_ = base::spawn(fetch_context());
     }
@@ -79,8 +78,7 @@ void Playback::pause() {
 }
 
 void Playback::seek(std::uint32_t position_ms) {
-    let_go();
-    if (deck_.holds_track()) {
+    if (!take_up_heard() && deck_.holds_track()) {
         deck_.seek(position_ms);
     } else {
         load(position_ms);
@@ -89,7 +87,7 @@ void Playback::seek(std::uint32_t position_ms) {
 }
 
 void Playback::next(const SkipTarget& target) {
-    let_go();
+    take_up_heard();
     if ((!target.uid.empty() || !target.uri.empty()) && tracks_.skip_to(target)) {
         load(0);
     } else {
@@ -99,8 +97,11 @@ void Playback::next(const SkipTarget& target) {
 }
 
 void Playback::previous() {
-    let_go();
-    if (!tracks_.previous(deck_.position_ms())) {
+    const bool held = !still_heard_.empty();
+    const std::uint32_t position_ms =
+        held ? still_heard_.front().playhead.position_at(service_time(session_)) : deck_.position_ms();
+    take_up_heard();
+    if (!tracks_.previous(position_ms) && !held) {
         return seek(0);
     }
     load(0);
@@ -108,7 +109,6 @@ void Playback::previous() {
 }
 
 void Playback::set_options(const OptionChanges& changes) {
-    let_go();
     apply(changes);
     if (changes.shuffle) {
         player_.emit(event::ShuffleChanged{*changes.shuffle});
@@ -120,23 +120,33 @@ void Playback::set_options(const OptionChanges& changes) {
 }
 
 void Playback::enqueue(Track track) {
-    let_go();
-    tracks_.enqueue(std::move(track));
+    edit_lists([&](TrackList& tracks) { tracks.enqueue(track); });
     go_on();
 }
 
 void Playback::set_next_tracks(std::vector<Track> tracks) {
-    let_go();
-    tracks_.set_next_tracks(std::move(tracks));
+    // The client edited what it was shown as following the track that is heard. Each list leaves out the tracks that
+    // the output already holds after its own: those are heard whatever the edit says.
+    const auto taken_up = heard_next();
+    std::size_t skipped = 0;
+    edit_lists([&](TrackList& list) {
+        std::vector<Track> edited = tracks;
+        std::erase_if(edited, [&](const Track& track) {
+            return std::any_of(taken_up.begin(), taken_up.begin() + static_cast<std::ptrdiff_t>(skipped),
+                               [&](const Track& held) { return held.uid() == track.uid(); });
+        });
+        list.set_next_tracks(std::move(edited));
+        skipped = std::min(skipped + 1, taken_up.size());
+    });
     go_on();
 }
 
 void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
     const auto* end = std::get_if<event::EndOfTrack>(&event);
     // Taken before the deck lets the track go.
-    std::optional<castora_protocol::player::PlayerState> heard;
+    std::optional<Playhead> heard;
     if (end && end->unheard > std::chrono::milliseconds::zero()) {
-        heard = heard_state();
+        heard = heard_playhead();
     }
     switch (deck_.on_event(event)) {
     case Deck::News::None: return deck_.expect(tracks_.following());
@@ -144,7 +154,8 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
     case Deck::News::Loaded: may_ask_autoplay_ = true; break;
     case Deck::News::Ended:
         if (heard) {
-            hold(std::move(*heard), end->unheard);
+            still_heard_.push_back({{}, {}, tracks_, *heard});
+            hold(end->unheard);
         }
         if (tracks_.repeats_track()) {
             load(0, Join::Gapless);
@@ -155,7 +166,8 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
     case Deck::News::Unavailable:
         // A pause also stops the skipping, so that an outage does not use up the list. Playing tries the track again.
         if (!deck_.playhead().paused) {
-            tracks_.mark_unavailable(tracks_.current()->uri());
+            const std::string uri = tracks_.current()->uri();
+            edit_lists([&](TrackList& tracks) { tracks.mark_unavailable(uri); });
             // The output may still hold the end of the track before, which is yet to be heard.
             advance(Join::Gapless);
         }
@@ -164,22 +176,70 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
     settle();
 }
 
-castora_protocol::player::PlayerState Playback::heard_state() const {
+castora_protocol::player::PlayerState Playback::state() const {
     if (still_heard_.empty()) {
-        return state();
+        return player_state(source_, tracks_, deck_.playhead());
     }
-    // This track too went to the output whole before it was heard: it begins when the one before has played out.
-    Playhead playhead = deck_.playhead();
-    playhead.timestamp = still_heard_.back().service_until;
-    playhead.position_ms = 0;
-    return player_state(source_, tracks_, playhead);
+    const StillHeard& heard = still_heard_.front();
+    auto state = player_state(source_, heard.tracks, heard.playhead);
+    castora_connect::set_next_tracks(state, heard_next());
+    return state;
 }
 
-void Playback::hold(castora_protocol::player::PlayerState state, std::chrono::milliseconds unheard) {
-    still_heard_.push_back({base::now() + unheard, service_time(session_) + unheard.count(), std::move(state)});
+Playhead Playback::heard_playhead() const {
+    Playhead playhead = deck_.playhead();
+    if (!still_heard_.empty()) {
+        // This track too went to the output whole before it was heard: it begins when the one before has played out.
+        playhead.timestamp = still_heard_.back().service_until;
+        playhead.position_ms = 0;
+    }
+    return playhead;
+}
+
+/// For the entry just added.
+void Playback::hold(std::chrono::milliseconds unheard) {
+    StillHeard& heard = still_heard_.back();
+    heard.until = base::now() + unheard;
+    heard.service_until = service_time(session_) + unheard.count();
     if (still_heard_.size() == 1) {
         show_heard_ = base::spawn(show_when_heard());
     }
+}
+
+std::vector<Track> Playback::heard_next() const {
+    std::vector<Track> next;
+    for (std::size_t i = 1; i < still_heard_.size(); ++i) {
+        next.push_back(*still_heard_[i].tracks.current());
+    }
+    // Without a track under way the end of the list has come, unless it waits for more.
+    if (deck_.holds_track() && tracks_.current()) {
+        next.push_back(*tracks_.current());
+    }
+    if (deck_.holds_track() || pending_advance_) {
+        for (Track& track : tracks_.next_tracks()) {
+            next.push_back(std::move(track));
+        }
+    }
+    next.resize(std::min(next.size(), TrackList::max_next));
+    return next;
+}
+
+bool Playback::take_up_heard() {
+    if (still_heard_.empty()) {
+        return false;
+    }
+    tracks_ = std::move(still_heard_.front().tracks);
+    still_heard_.clear();
+    show_heard_ = {};
+    pending_advance_.reset();
+    return true;
+}
+
+void Playback::edit_lists(const std::function<void(TrackList&)>& edit) {
+    for (StillHeard& heard : still_heard_) {
+        edit(heard.tracks);
+    }
+    edit(tracks_);
 }
 
 void Playback::let_go() {
@@ -215,11 +275,17 @@ void Playback::begin(Source source, std::uint32_t position_ms, bool paused) {
 }
 
 void Playback::apply(const OptionChanges& changes) {
+    std::optional<std::optional<std::uint64_t>> seed;
     if (changes.shuffle && *changes.shuffle != tracks_.shuffle_seed().has_value()) {
-        tracks_.set_shuffle(*changes.shuffle ? std::optional(base::random_integer<std::uint64_t>()) : std::nullopt);
+        seed = *changes.shuffle ? std::optional(base::random_integer<std::uint64_t>()) : std::nullopt;
     }
-    tracks_.set_repeat_context(changes.repeat_context.value_or(tracks_.repeats_context()));
-    tracks_.set_repeat_track(changes.repeat_track.value_or(tracks_.repeats_track()));
+    edit_lists([&](TrackList& tracks) {
+        if (seed) {
+            tracks.set_shuffle(*seed);
+        }
+        tracks.set_repeat_context(changes.repeat_context.value_or(tracks.repeats_context()));
+        tracks.set_repeat_track(changes.repeat_track.value_or(tracks.repeats_track()));
+    });
 }
 
 void Playback::load(std::uint32_t position_ms, Join join) {
@@ -273,7 +339,7 @@ base::Task<> Playback::fetch_context() {
         logger.warn("could not look up {}: {}", source_.uri, context.error());
     } else if (has_tracks(*context)) {
         source_.describe(*context);
-        tracks_.update(tracks_of(*context));
+        edit_lists([&](TrackList& tracks) { tracks.update(tracks_of(*context)); });
     }
     awaiting_context_ = false;
     go_on();
@@ -283,7 +349,7 @@ base::Task<> Playback::fetch_autoplay() {
     castora_protocol::autoplay_context_request::AutoplayContextRequest request;
     request.set_context_uri(source_.uri);
     if (const auto context = co_await session_.spclient().get_autoplay_context(request)) {
-        tracks_.add_autoplay(tracks_of(*context));
+        edit_lists([&](TrackList& tracks) { tracks.add_autoplay(tracks_of(*context)); });
     } else {
         logger.warn("could not look up what follows {}: {}", source_.uri, context.error());
     }

@@ -55,23 +55,29 @@ public:
 
     const std::string& context_uri() const { return source_.uri; }
     /// What is heard: after a gapless join, the track before until its end has played out.
-    castora_protocol::player::PlayerState state() const {
-        return still_heard_.empty() ? player_state(source_, tracks_, deck_.playhead()) : still_heard_.front().state;
-    }
+    castora_protocol::player::PlayerState state() const;
 
 private:
-    /// The state to show until the output has played what it holds of a track that has gone to it whole.
+    /// A track that has gone to the output whole and is heard until `until`: the list as it was while it played, which
+    /// takes in every change since, and its place.
     struct StillHeard {
         base::Instant until;
         Timestamp service_until;
-        castora_protocol::player::PlayerState state;
+        TrackList tracks;
+        Playhead playhead;
     };
 
-    /// The state of the track that the player has just run off the end of, as it is heard now.
-    castora_protocol::player::PlayerState heard_state() const;
-    void hold(castora_protocol::player::PlayerState state, std::chrono::milliseconds unheard);
-    /// Shows what the player holds at once: the user has acted.
+    /// The place of the track that the player has just run off the end of, as it is heard now.
+    Playhead heard_playhead() const;
+    void hold(std::chrono::milliseconds unheard);
+    /// Shows what the player holds at once: the user has acted on what comes next.
     void let_go();
+    /// The user acts on the track that is heard: it is taken up again with the list as it was. False if none was held.
+    bool take_up_heard();
+    /// What follows the track that is heard, in order: those that the output holds, then the list's.
+    std::vector<Track> heard_next() const;
+    /// A change to the list applies to the lists of the tracks still heard too, so that none is lost.
+    void edit_lists(const std::function<void(TrackList&)>& edit);
     base::Task<> show_when_heard();
     void begin(Source source, std::uint32_t position_ms, bool paused);
     void apply(const OptionChanges& changes);
