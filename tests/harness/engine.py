@@ -1,9 +1,11 @@
 """The engine under test, and the application's ends of its two sockets."""
 
 import collections
+import bisect
 import contextlib
 import itertools
 import json
+import math
 import socket
 import struct
 import threading
@@ -64,6 +66,20 @@ class ControlClient(_Client):
         self.history.append(json.loads(self.receive_bytes()))
         return self.history[-1]
 
+    def follow(self):
+        """From now on reads every event as it comes, in a thread of its own, into `arrivals`: (wall clock, event).
+        Nothing else may read after this."""
+        self.arrivals = []
+
+        def run():
+            self.socket.settimeout(None)
+            with contextlib.suppress(OSError, EOFError):
+                while True:
+                    event = self.receive()
+                    self.arrivals.append((time.time(), event))
+
+        threading.Thread(target=run, daemon=True).start()
+
     def command(self, name, /, **payload):
         """Sends "command.<name>" and returns its reply."""
         number = next(self._ids)
@@ -114,13 +130,17 @@ class AudioClient(_Client):
         self.socket.settimeout(None)
         threading.Thread(target=discard, daemon=True).start()
 
-    def play(self):
-        """From now on takes the audio as a sound card would, no faster than it is heard, in a thread of its own.
+    def play(self, holds=0.1):
+        """From now on takes the audio as a sound card would, no faster than it is heard, in a thread of its own. It
+        takes audio up to `holds` seconds ahead of what it plays, as the application's buffer does.
 
-        `heard` gathers it; `last_heard` is the moment (monotonic) when the last of it began to sound. `resumed` has,
-        for each discontinuity, the moment when the first audio after it came and where that begins in `heard`.
+        `heard` gathers it; `last_heard` is the moment (monotonic) when the last of it began to sound, and `heard_at`
+        tells when a frame of it did. `resumed` has, for each discontinuity, the moment when the first audio after it
+        came and where that begins in `heard`.
         """
-        self.heard, self.last_heard, self.resumed = bytearray(), None, []
+        self.heard, self.last_heard, self.resumed, self._sounded = bytearray(), None, [], []
+        # (wall clock, seconds) for each time the card ran dry with the music under way.
+        self.dry = []
 
         def run():
             due, marked = time.monotonic(), False
@@ -128,18 +148,26 @@ class AudioClient(_Client):
                 while True:
                     pcm = self.receive().pcm
                     # A card that ran dry begins again when the audio comes.
+                    if pcm and self.heard and time.monotonic() > due:
+                        self.dry.append((time.time(), time.monotonic() - due))
                     due = max(due, time.monotonic())
                     if pcm and marked:
                         self.resumed.append((time.monotonic(), len(self.heard)))
                     marked = not pcm
                     if pcm:
+                        self._sounded.append((len(self.heard) // 4, due + time.time() - time.monotonic()))
                         self.heard += pcm
                         self.last_heard = due
                     due += len(pcm) / 4 / 44100
-                    time.sleep(max(0.0, due - time.monotonic() - 0.1))
+                    time.sleep(max(0.0, due - time.monotonic() - holds))
 
         self.socket.settimeout(None)
         threading.Thread(target=run, daemon=True).start()
+
+    def heard_at(self, frame):
+        """When that frame of `heard` sounded, on the wall clock."""
+        first, sounded = self._sounded[bisect.bisect_right(self._sounded, (frame, math.inf)) - 1]
+        return sounded + (frame - first) / 44100
 
     def receive(self):
         """The next packet. One without PCM marks a discontinuity."""

@@ -6,6 +6,8 @@ import os
 import re
 import signal
 import socket
+import threading
+import time
 
 from .desktop import Bus
 from .waiting import wait_for
@@ -174,6 +176,19 @@ class Recording:
             self.process = sandbox.start("parec", f"--device={sink}.monitor", "--raw", "--format=s16le", "--rate=44100",
                                          "--channels=2", "--latency-msec=50", name=f"parec-{sink}", stdout=output)
         wait_for(lambda: self.path.stat().st_size, f"the monitor of {sink}")
+        # Each frame is written after it has played: the earliest that the first frame can have played.
+        self._began = time.time()
+        threading.Thread(target=self._keep_time, daemon=True).start()
+
+    def _keep_time(self):
+        while self.process.poll() is None:
+            now, size = time.time(), self.path.stat().st_size
+            self._began = min(self._began, now - size / 4 / 44100)
+            time.sleep(0.05)
+
+    def time_of(self, frame):
+        """When that frame of `pcm` played, on the wall clock."""
+        return self._began + frame / 44100
 
     @property
     def pcm(self):

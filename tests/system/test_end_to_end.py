@@ -158,6 +158,33 @@ def test_tracks_join_without_a_seam_and_the_last_is_heard_to_its_end(evening):
     assert begins(ending, "Dusk", 27) and ending.stop == LENGTHS["Dusk"]
 
 
+def assert_told_as_heard(evening, track, sounded):
+    """The phone hears of the track, and takes it to have begun, as it begins to sound."""
+    named, playing = evening.phone.told_of(track.uri)
+    assert (named.received - sounded, playing.started() - sounded) == pytest.approx((0, 0), abs=0.25)
+
+
+@ON_BOTH_SOUND_SERVERS
+def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_here(evening):
+    """The application holds two seconds of music ahead of what the output plays."""
+    evening.start("Big Headphones")
+    evening.transfer(at=86)
+    evening.hear(evening.headphones, 2)
+    headphones = evening.headphones
+    first_frame = headphones.pcm.find(evening.music["Dusk"][:256].tobytes()) // 4
+    assert_told_as_heard(evening, evening.tracks[1], headphones.time_of(first_frame))
+
+
+def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    evening.start("Kitchen")
+    evening.transfer(at=86)
+    evening.hear(kitchen, 2)
+    [playout] = [session.playout for session in kitchen.sessions if session.playout]
+    position = playout.received().find(evening.music["Dusk"][:256].tobytes()) // 4
+    assert_told_as_heard(evening, evening.tracks[1], playout.time_of(position))
+
+
 @ON_BOTH_SOUND_SERVERS
 def test_playback_moves_to_a_receiver_and_back_without_loss(evening, household):
     kitchen = household.add_receiver("Kitchen")

@@ -100,6 +100,114 @@ def test_the_next_track_is_fetched_before_its_turn_and_the_last_one_stops(spotif
     assert {path.name for path in listener.engine.cache.iterdir()} <= {"credentials.json", "volume"}
 
 
+def test_each_track_is_announced_as_it_begins_to_sound_however_much_the_output_holds(spotify, listener):
+    """A card that takes two seconds ahead, as the application does: the phone and the application hear of a track
+    that follows without a gap only when the one before has played out."""
+    tracks = [spotify.catalogue.add(seconds=4, formats=[FLAC]) for _ in range(3)]
+    card = listener.audio
+    listener.control.follow()
+    card.play(holds=2)
+    start(spotify, *tracks)
+    wait_for(lambda: len(card.heard) >= 12 * RATE * 4 and time.time() > card.heard_at(11 * RATE), "the last track")
+
+    for track in tracks:
+        sounded = card.heard_at(bytes(card.heard).index(track.pcm()[:256].tobytes()) // 4)
+        named, playing = spotify.connect.told_of(track.uri)
+        [changed] = [at for at, event in listener.control.arrivals
+                     if event["type"] == "player.track_changed" and event["payload"]["track_id"] == track.uri]
+        assert (named.received - sounded, playing.started() - sounded, changed - sounded) == pytest.approx(
+            (0, 0, 0), abs=0.25)
+
+
+def hold_a_join(spotify, listener, *tracks):
+    """Plays the tracks on a card that takes two seconds ahead, and returns once the first has gone to it whole while
+    more than a second of it is still to be heard: the phone is still shown the first."""
+    card = listener.audio
+    card.play(holds=2)
+    start(spotify, *tracks)
+    length = len(tracks[0].pcm())
+    wait_for(lambda: len(card.heard) // 4 > length, "the first track to go to the card whole")
+    assert card.heard_at(length) - time.time() > 1 and spotify.connect.states[-1].track == tracks[0].uri
+    return card
+
+
+def pieces(heard, tracks):
+    """What the audio is made of, in tenths of a second: "name@seconds" for each run from one track."""
+    step, runs = RATE // 10 * 4, []
+    for start in range(0, len(heard) - step + 1, step):
+        piece = heard[start:start + step]
+        found = [(track.name, whole.find(piece) / 4 / RATE) for track in tracks
+                 for whole in [track.pcm().tobytes()] if whole.find(piece) >= 0]
+        name, at = found[0] if found else ("?", 0)
+        if not runs or runs[-1][0] != name or abs(runs[-1][2] + 0.1 - at) > 0.01:
+            runs.append([name, at, at])
+        runs[-1][2] = at
+    return [f"{name}@{begin:.1f}" for name, begin, _ in runs]
+
+
+def heard_after(card, tracks, rest):
+    """Whether the card hears `rest` last; else what it heard."""
+    wait_for(lambda: card.heard.endswith(rest[-4096:]), "the last track to its end")
+    return card.heard.endswith(rest) or pieces(bytes(card.heard), tracks)
+
+
+@pytest.mark.parametrize("act, rest", [
+    (lambda phone: phone.seek(1000), lambda first, following, last: [first.pcm()[RATE:], following.pcm(), last.pcm()]),
+    (lambda phone: phone.command("skip_next"), lambda first, following, last: [following.pcm(), last.pcm()])],
+    ids=["seek", "skip"])
+def test_before_a_join_is_heard_the_phone_acts_on_the_track_that_it_shows(spotify, listener, act, rest):
+    """A seek drags the bar of the track that is heard, and a skip goes to the one after it."""
+    tracks = [spotify.catalogue.add(seconds=4, formats=[FLAC]) for _ in range(3)]
+    card = hold_a_join(spotify, listener, *tracks)
+    assert act(spotify.connect)
+    heard = heard_after(card, tracks, numpy.concatenate(rest(*tracks)).tobytes())
+    assert heard is True
+
+
+def queue(phone, shown, added):
+    return phone.command("add_to_queue", track={"uri": added.uri})
+
+
+def drop_the_second(phone, shown, _added):
+    return phone.command("set_queue", next_tracks=[shown.next_tracks[0].json()], prev_tracks=[],
+                         queue_revision=shown.queue_revision)
+
+
+@pytest.mark.parametrize("edit, heard_next", [(queue, "BXC"), (drop_the_second, "B")], ids=["queue", "set_queue"])
+def test_an_edit_of_the_list_before_a_join_is_heard_holds_and_is_kept(spotify, listener, edit, heard_next):
+    """Until the first track has played out the phone is shown it, with what will follow it after the edit."""
+    first, *others = (spotify.catalogue.add(seconds=seconds, formats=[FLAC]) for seconds in (4, 3, 1, 1))
+    named = dict(zip("BCX", others))
+    card = hold_a_join(spotify, listener, first, named["B"], named["C"])
+    edited = time.time()
+    assert edit(spotify.connect, spotify.connect.states[-1], named["X"])
+
+    rest = numpy.concatenate([first.pcm()] + [named[name].pcm() for name in heard_next]).tobytes()
+    heard = heard_after(card, [first, *others], rest)
+    assert heard is True
+    sounded = card.heard_at(bytes(card.heard).rindex(named["B"].pcm()[:256].tobytes()) // 4)
+    shown = [(state.track, tuple(state.next)) for state in spotify.connect.states if edited < state.received < sounded - 0.25]
+    assert shown and set(shown) == {(first.uri, tuple(named[name].uri for name in heard_next))}
+    assert spotify.connect.told_of(named["B"].uri)[0].received - sounded == pytest.approx(0, abs=0.25)
+
+
+def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_a_gap(sandbox, spotify, listener):
+    first, second = spotify.catalogue.add(seconds=40.05), spotify.catalogue.add(seconds=3)
+    link = ServiceLink(sandbox)
+    card = listener.audio
+    card.play()
+    start(spotify, first, second)
+    wait_for(lambda: len(card.heard) >= RATE * 4, "the first track")
+    link.delay(150)
+    seeked = time.time()
+    assert spotify.connect.seek(39_300)
+
+    rest = numpy.concatenate([first.pcm()[39_300 * RATE // 1000:], second.pcm()]).tobytes()
+    wait_for(lambda: card.heard.endswith(rest[-4096:]), "the next track to its end")
+    assert card.heard.endswith(rest)
+    assert [gap for at, gap in card.dry if at > seeked] == []
+
+
 def test_episodes_and_alternative_releases(spotify, listener):
     add = spotify.catalogue.add
     episode = add("Pilot", kind="episode", album="The Show", seconds=0.5, formats=[AAC_24, FLAC, OGG_VORBIS_96])

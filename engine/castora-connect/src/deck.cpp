@@ -101,10 +101,9 @@ Deck::News Deck::on_event(const castora_playback::PlayerEvent& any) {
                               set_position(drifted.position_ms);
                               return News::Changed;
                           },
-                          [&](const event::PositionReport& report) {
-                              set_position(report.position_ms);
-                              return News::None;
-                          },
+                          // It counts what the output has taken, which may not have been heard yet: the playhead
+                          // runs on from the last start unless playback was held up.
+                          [&](const event::PositionReport&) { return News::None; },
                           [&](const event::PreloadDue&) {
                               preload_due_ = true;
                               return News::None;
@@ -120,6 +119,13 @@ Deck::News Deck::on_event(const castora_playback::PlayerEvent& any) {
                           [](const auto&) { return News::None; },
                       },
                       any);
+}
+
+void Deck::heard_from(Timestamp began) {
+    if (request_ && playhead_.moving()) {
+        playhead_.timestamp = std::min(began, clock_());
+        playhead_.position_ms = 0;
+    }
 }
 
 void Deck::cut() {

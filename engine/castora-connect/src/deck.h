@@ -31,6 +31,8 @@ public:
     void expect(const Track* following);
 
     News on_event(const castora_playback::PlayerEvent& event);
+    /// The track that the player took up without a gap began to sound then, later than the player took it up.
+    void heard_from(Timestamp began);
 
     /// False once the track has ended, failed or been stopped.
     bool holds_track() const { return request_.has_value(); }

@@ -24,6 +24,7 @@ Playback::Playback(castora_core::Session session, castora_playback::Player& play
       deck_(player, std::move(discontinuity), [this] { return service_time(session_); }) {}
 
 void Playback::start(Selection selection) {
+    let_go();
     // Every context gets an order of its own.
     const bool shuffle = selection.options.shuffle.value_or(tracks_.shuffle_seed().has_value());
     tracks_.set_shuffle(std::nullopt);
@@ -39,6 +40,7 @@ void Playback::start(Selection selection) {
 }
 
 void Playback::take_over(Handover handover) {
+    let_go();
     tracks_ = std::move(handover.tracks);
     begin(std::move(handover.source), handover.position_ms, handover.paused);
     if (handover.needs_context) {
@@ -53,7 +55,7 @@ void Playback::update_context(const Context& context) {
     if (has_tracks(context)) {
         context_lookup_ = {};
         awaiting_context_ = false;
-        tracks_.update(tracks_of(context));
+        edit_lists([&](TrackList& tracks) { tracks.update(tracks_of(context)); });
     } else {
         context_lookup_ = base::spawn(fetch_context());
     }
@@ -61,6 +63,7 @@ void Playback::update_context(const Context& context) {
 }
 
 void Playback::play() {
+    let_go();
     deck_.set_paused(false);
     if (!deck_.holds_track() && !pending_advance_) {
         load(deck_.position_ms());
@@ -69,12 +72,13 @@ void Playback::play() {
 }
 
 void Playback::pause() {
+    let_go();
     deck_.set_paused(true);
     settle();
 }
 
 void Playback::seek(std::uint32_t position_ms) {
-    if (deck_.holds_track()) {
+    if (!take_up_heard() && deck_.holds_track()) {
         deck_.seek(position_ms);
     } else {
         load(position_ms);
@@ -83,6 +87,7 @@ void Playback::seek(std::uint32_t position_ms) {
 }
 
 void Playback::next(const SkipTarget& target) {
+    take_up_heard();
     if ((!target.uid.empty() || !target.uri.empty()) && tracks_.skip_to(target)) {
         load(0);
     } else {
@@ -92,7 +97,11 @@ void Playback::next(const SkipTarget& target) {
 }
 
 void Playback::previous() {
-    if (!tracks_.previous(deck_.position_ms())) {
+    const bool held = !still_heard_.empty();
+    const std::uint32_t position_ms =
+        held ? still_heard_.front().playhead.position_at(service_time(session_)) : deck_.position_ms();
+    take_up_heard();
+    if (!tracks_.previous(position_ms) && !held) {
         return seek(0);
     }
     load(0);
@@ -111,21 +120,43 @@ void Playback::set_options(const OptionChanges& changes) {
 }
 
 void Playback::enqueue(Track track) {
-    tracks_.enqueue(std::move(track));
+    edit_lists([&](TrackList& tracks) { tracks.enqueue(track); });
     go_on();
 }
 
 void Playback::set_next_tracks(std::vector<Track> tracks) {
-    tracks_.set_next_tracks(std::move(tracks));
+    // The client edited what it was shown as following the track that is heard. Each list leaves out the tracks that
+    // the output already holds after its own: those are heard whatever the edit says.
+    const auto taken_up = heard_next();
+    std::size_t skipped = 0;
+    edit_lists([&](TrackList& list) {
+        std::vector<Track> edited = tracks;
+        std::erase_if(edited, [&](const Track& track) {
+            return std::any_of(taken_up.begin(), taken_up.begin() + static_cast<std::ptrdiff_t>(skipped),
+                               [&](const Track& held) { return held.uid() == track.uid(); });
+        });
+        list.set_next_tracks(std::move(edited));
+        skipped = std::min(skipped + 1, taken_up.size());
+    });
     go_on();
 }
 
 void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
+    const auto* end = std::get_if<event::EndOfTrack>(&event);
+    // Taken before the deck lets the track go.
+    std::optional<Playhead> heard;
+    if (end && end->unheard > std::chrono::milliseconds::zero()) {
+        heard = heard_playhead();
+    }
     switch (deck_.on_event(event)) {
     case Deck::News::None: return deck_.expect(tracks_.following());
     case Deck::News::Changed: break;
     case Deck::News::Loaded: may_ask_autoplay_ = true; break;
     case Deck::News::Ended:
+        if (heard) {
+            still_heard_.push_back({{}, {}, tracks_, *heard});
+            hold(end->unheard);
+        }
         if (tracks_.repeats_track()) {
             load(0, Join::Gapless);
         } else {
@@ -135,13 +166,99 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
     case Deck::News::Unavailable:
         // A pause also stops the skipping, so that an outage does not use up the list. Playing tries the track again.
         if (!deck_.playhead().paused) {
-            tracks_.mark_unavailable(tracks_.current()->uri());
+            const std::string uri = tracks_.current()->uri();
+            edit_lists([&](TrackList& tracks) { tracks.mark_unavailable(uri); });
             // The output may still hold the end of the track before, which is yet to be heard.
             advance(Join::Gapless);
         }
         break;
     }
     settle();
+}
+
+castora_protocol::player::PlayerState Playback::state() const {
+    if (still_heard_.empty()) {
+        return player_state(source_, tracks_, deck_.playhead());
+    }
+    const StillHeard& heard = still_heard_.front();
+    auto state = player_state(source_, heard.tracks, heard.playhead);
+    castora_connect::set_next_tracks(state, heard_next());
+    return state;
+}
+
+Playhead Playback::heard_playhead() const {
+    Playhead playhead = deck_.playhead();
+    if (!still_heard_.empty()) {
+        // This track too went to the output whole before it was heard: it begins when the one before has played out.
+        playhead.timestamp = still_heard_.back().service_until;
+        playhead.position_ms = 0;
+    }
+    return playhead;
+}
+
+/// For the entry just added.
+void Playback::hold(std::chrono::milliseconds unheard) {
+    StillHeard& heard = still_heard_.back();
+    heard.until = base::now() + unheard;
+    heard.service_until = service_time(session_) + unheard.count();
+    if (still_heard_.size() == 1) {
+        show_heard_ = base::spawn(show_when_heard());
+    }
+}
+
+std::vector<Track> Playback::heard_next() const {
+    std::vector<Track> next;
+    for (std::size_t i = 1; i < still_heard_.size(); ++i) {
+        next.push_back(*still_heard_[i].tracks.current());
+    }
+    // Without a track under way the end of the list has come, unless it waits for more.
+    if (deck_.holds_track() && tracks_.current()) {
+        next.push_back(*tracks_.current());
+    }
+    if (deck_.holds_track() || pending_advance_) {
+        for (Track& track : tracks_.next_tracks()) {
+            next.push_back(std::move(track));
+        }
+    }
+    next.resize(std::min(next.size(), TrackList::max_next));
+    return next;
+}
+
+bool Playback::take_up_heard() {
+    if (still_heard_.empty()) {
+        return false;
+    }
+    tracks_ = std::move(still_heard_.front().tracks);
+    still_heard_.clear();
+    show_heard_ = {};
+    pending_advance_.reset();
+    return true;
+}
+
+void Playback::edit_lists(const std::function<void(TrackList&)>& edit) {
+    for (StillHeard& heard : still_heard_) {
+        edit(heard.tracks);
+    }
+    edit(tracks_);
+}
+
+void Playback::let_go() {
+    if (!still_heard_.empty()) {
+        deck_.heard_from(still_heard_.back().service_until);
+        still_heard_.clear();
+        show_heard_ = {};
+    }
+}
+
+base::Task<> Playback::show_when_heard() {
+    while (!still_heard_.empty()) {
+        co_await base::sleep_until(still_heard_.front().until);
+        if (still_heard_.size() == 1) {
+            deck_.heard_from(still_heard_.front().service_until);
+        }
+        still_heard_.pop_front();
+        changed_();
+    }
 }
 
 /// Forgets what was on the way for the last context, and loads the current track of the new one.
@@ -158,11 +275,17 @@ void Playback::begin(Source source, std::uint32_t position_ms, bool paused) {
 }
 
 void Playback::apply(const OptionChanges& changes) {
+    std::optional<std::optional<std::uint64_t>> seed;
     if (changes.shuffle && *changes.shuffle != tracks_.shuffle_seed().has_value()) {
-        tracks_.set_shuffle(*changes.shuffle ? std::optional(base::random_integer<std::uint64_t>()) : std::nullopt);
+        seed = *changes.shuffle ? std::optional(base::random_integer<std::uint64_t>()) : std::nullopt;
     }
-    tracks_.set_repeat_context(changes.repeat_context.value_or(tracks_.repeats_context()));
-    tracks_.set_repeat_track(changes.repeat_track.value_or(tracks_.repeats_track()));
+    edit_lists([&](TrackList& tracks) {
+        if (seed) {
+            tracks.set_shuffle(*seed);
+        }
+        tracks.set_repeat_context(changes.repeat_context.value_or(tracks.repeats_context()));
+        tracks.set_repeat_track(changes.repeat_track.value_or(tracks.repeats_track()));
+    });
 }
 
 void Playback::load(std::uint32_t position_ms, Join join) {
@@ -216,7 +339,7 @@ base::Task<> Playback::fetch_context() {
         logger.warn("could not look up {}: {}", source_.uri, context.error());
     } else if (has_tracks(*context)) {
         source_.describe(*context);
-        tracks_.update(tracks_of(*context));
+        edit_lists([&](TrackList& tracks) { tracks.update(tracks_of(*context)); });
     }
     awaiting_context_ = false;
     go_on();
@@ -226,7 +349,7 @@ base::Task<> Playback::fetch_autoplay() {
     castora_protocol::autoplay_context_request::AutoplayContextRequest request;
     request.set_context_uri(source_.uri);
     if (const auto context = co_await session_.spclient().get_autoplay_context(request)) {
-        tracks_.add_autoplay(tracks_of(*context));
+        edit_lists([&](TrackList& tracks) { tracks.add_autoplay(tracks_of(*context)); });
     } else {
         logger.warn("could not look up what follows {}: {}", source_.uri, context.error());
     }

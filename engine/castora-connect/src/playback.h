@@ -5,6 +5,8 @@
 #include "deck.h"
 #include "handover.h"
 
+#include <deque>
+
 namespace castora_connect {
 
 /// Settings to change; the others stay.
@@ -52,9 +54,31 @@ public:
     void on_autoplay_setting_changed() { settle(); }
 
     const std::string& context_uri() const { return source_.uri; }
-    castora_protocol::player::PlayerState state() const { return player_state(source_, tracks_, deck_.playhead()); }
+    /// What is heard: after a gapless join, the track before until its end has played out.
+    castora_protocol::player::PlayerState state() const;
 
 private:
+    /// A track that has gone to the output whole and is heard until `until`: the list as it was while it played, which
+    /// takes in every change since, and its place.
+    struct StillHeard {
+        base::Instant until;
+        Timestamp service_until;
+        TrackList tracks;
+        Playhead playhead;
+    };
+
+    /// The place of the track that the player has just run off the end of, as it is heard now.
+    Playhead heard_playhead() const;
+    void hold(std::chrono::milliseconds unheard);
+    /// Shows what the player holds at once: the user has acted on what comes next.
+    void let_go();
+    /// The user acts on the track that is heard: it is taken up again with the list as it was. False if none was held.
+    bool take_up_heard();
+    /// What follows the track that is heard, in order: those that the output holds, then the list's.
+    std::vector<Track> heard_next() const;
+    /// A change to the list applies to the lists of the tracks still heard too, so that none is lost.
+    void edit_lists(const std::function<void(TrackList&)>& edit);
+    base::Task<> show_when_heard();
     void begin(Source source, std::uint32_t position_ms, bool paused);
     void apply(const OptionChanges& changes);
     void load(std::uint32_t position_ms, Deck::Join join = Deck::Join::Cut);
@@ -80,6 +104,9 @@ private:
     bool may_ask_autoplay_ = false;
     /// A move to the next track that has to wait for more tracks.
     std::optional<Deck::Join> pending_advance_;
+    /// Earliest first, one for each gapless join that has not been heard yet.
+    std::deque<StillHeard> still_heard_;
+    base::TaskHandle<> show_heard_;
     base::TaskHandle<> context_lookup_;
     base::TaskHandle<> autoplay_lookup_;
 };

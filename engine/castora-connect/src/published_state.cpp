@@ -45,11 +45,7 @@ void add_tracks(player::PlayerState& state, const TrackList& tracks) {
     for (Track& track : tracks.previous_tracks()) {
         *state.add_prev_tracks() = std::move(track);
     }
-    auto next = tracks.next_tracks();
-    state.set_queue_revision(revision_of(next));
-    for (Track& track : next) {
-        *state.add_next_tracks() = std::move(track);
-    }
+    set_next_tracks(state, tracks.next_tracks());
 }
 
 void add_playhead(player::PlayerState& state, const Playhead& playhead) {
@@ -63,6 +59,14 @@ void add_playhead(player::PlayerState& state, const Playhead& playhead) {
 }
 
 } // namespace
+
+void set_next_tracks(player::PlayerState& state, std::vector<Track> next) {
+    state.set_queue_revision(revision_of(next));
+    state.clear_next_tracks();
+    for (Track& track : next) {
+        *state.add_next_tracks() = std::move(track);
+    }
+}
 
 void Source::describe(const Context& context) {
     if (uri.empty()) {

@@ -26,6 +26,9 @@ struct Source {
 castora_protocol::connect::DeviceInfo device_info(const ConnectConfig& config, const std::string& device_id,
                                                   const std::string& client_id);
 
+/// Replaces what the state lists as following its track.
+void set_next_tracks(castora_protocol::player::PlayerState& state, std::vector<Track> next);
+
 castora_protocol::player::PlayerState player_state(const Source& source, const TrackList& tracks,
                                                    const Playhead& playhead);
 

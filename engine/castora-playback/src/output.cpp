@@ -63,7 +63,11 @@ private:
                 return;
             }
             if (PacketQueue::is_last(*item)) {
-                reports_.send({order.number, *item ? Report(Ended{}) : BrokeOff{item->error()}});
+                if (*item) {
+                    reports_.send({order.number, Ended{sink_->unplayed()}});
+                } else {
+                    reports_.send({order.number, BrokeOff{item->error()}});
+                }
                 return;
             }
             if (const auto written = write(**item); !written) {

@@ -16,7 +16,11 @@ class Output {
 public:
     /// Another `report_interval` of the track has gone to the sink.
     struct Progressed {};
-    struct Ended {};
+    struct Ended {
+        /// How long the sink will take to play the last of the track, if it keeps count. It goes with a report that
+        /// crosses threads at once, and the output thread does not keep the runtime's time.
+        std::optional<base::Duration> unplayed;
+    };
     struct BrokeOff {
         base::Error error;
     };

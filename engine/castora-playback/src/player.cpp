@@ -116,6 +116,8 @@ public:
                 clock_.resume(base::now());
                 output_.play(track_->stream->packets());
             }
+            // No report may come before the end to announce it.
+            announce_preload();
         }
     }
 
@@ -213,6 +215,7 @@ private:
         catch_up();
         clock_.pause(base::now());
         emit(event::Paused{request_, position_ms_});
+        announce_preload();
     }
 
     void stop_output() {
@@ -255,10 +258,11 @@ private:
         announce_preload();
     }
 
-    void handle(Output::Ended) {
+    void handle(const Output::Ended& ended) {
         catch_up();
         unload(State::Ended);
-        emit(event::EndOfTrack{request_});
+        const auto unheard = ended.unplayed.value_or(clock_.backlog(base::now()));
+        emit(event::EndOfTrack{request_, std::chrono::floor<milliseconds>(unheard)});
     }
 
     void handle(const Output::BrokeOff& report) {

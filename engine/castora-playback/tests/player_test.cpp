@@ -168,10 +168,11 @@ TEST_F(PlayerTest, JoinsAPreloadedTrackAndStopsOnlyWhenItsEndHasBeenHeard) {
     EXPECT_GE(next<event::PositionReport>().position_ms, 1000U);
     next<event::PreloadDue>();
     player_->preload(second_.uri);
-    next<event::EndOfTrack>();
+    // The sink took the track at once, so all of it is still to be heard.
+    EXPECT_EQ(next<event::EndOfTrack>().unheard, 2500ms);
     runtime_.advance(1500ms);
     start(second_);
-    next<event::EndOfTrack>();
+    EXPECT_EQ(next<event::EndOfTrack>().unheard, 2234ms);
 
     Samples both = first_.samples;
     both.insert(both.end(), second_.samples.begin(), second_.samples.end());
@@ -278,6 +279,16 @@ TEST_F(PlayerTest, SeeksWhileLoadingWhilePausedAndPastTheEnd) {
     EXPECT_EQ(next<event::Playing>().position_ms, 2500U);
     next<event::EndOfTrack>();
     EXPECT_TRUE(take_samples().empty());
+}
+
+TEST_F(PlayerTest, ASeekIntoTheLeadAnnouncesThePreloadAtOnce) {
+    player_->load(first_.uri, false, 0);
+    next<event::RequestIdAssigned>();
+    next<event::TrackLoaded>();
+    next<event::Paused>();
+    player_->seek(1600);
+    next<event::Seeked>();
+    EXPECT_TRUE(std::holds_alternative<event::PreloadDue>(events_.try_recv().value_or(event::Stopped{})));
 }
 
 TEST_F(PlayerTest, ASinkErrorPauses) {

@@ -23,6 +23,17 @@ TransportSink::TransportSink(ipc::AudioWriter writer, std::shared_ptr<OutputRout
                              castora_playback::AudioFormat format)
     : writer_(std::move(writer)), router_(std::move(router)), format_(format) {}
 
+std::optional<base::Duration> TransportSink::unplayed() const {
+    const Route route = router_->current();
+    const auto* airplay = std::get_if<Route::AirPlay>(&route.value);
+    if (!airplay || !airplay->unplayed) {
+        return std::nullopt;
+    }
+    // The start of a chunk waits here for the rest of it.
+    const std::int64_t waiting = pending_stream_ == airplay->controls ? pending_.size() / airplay::frame_bytes : 0;
+    return airplay->unplayed() + base::Duration(std::chrono::seconds(waiting)) / airplay::sample_rate;
+}
+
 SinkResult TransportSink::start() {
     pacer_.restart();
     const Route route = router_->current();

@@ -22,6 +22,7 @@ public:
                                        const castora_playback::Converter& converter) override;
     castora_playback::SinkResult write_bytes(base::ByteView bytes) override;
     void before_packet() override;
+    std::optional<base::Duration> unplayed() const override;
 
 private:
     castora_playback::SinkResult write_local(base::ByteView bytes);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "airplay/controls.h"
+#include "base/async/runtime.h"
+
+#include <functional>
 
 #include <mutex>
 #include <variant>
@@ -10,6 +13,9 @@ namespace corvane::audio {
 struct AirPlayRoute {
     std::shared_ptr<airplay::PcmQueue> sender;
     std::shared_ptr<airplay::Controls> controls;
+    /// What the stream has been given and the receivers have not yet played, by its own count. Safe from any thread;
+    /// empty where no stream keeps count.
+    std::function<base::Duration()> unplayed;
 };
 
 struct Route {

@@ -88,7 +88,11 @@ Task<Outcome> OutputControl::connect(ipc::OutputSelection::AirPlay receiver, boo
     }
     session_ = std::move(*session);
     told_left_out_.clear();
-    router_->set_airplay({session_->pcm_queue(), session_->controls()});
+    router_->set_airplay(
+        {session_->pcm_queue(), session_->controls(), [session = std::weak_ptr(session_)]() -> base::Duration {
+             const auto held = session.lock();
+             return held ? held->stream().unplayed() : base::Duration::zero();
+         }});
     logger.info("output: airplay '{}'", receiver.name);
     co_return Outcome::ack(Event::output_changed("airplay", receiver.name));
 }

@@ -70,9 +70,10 @@ base::Task<RunOutcome> LiveSession::supervise(std::optional<HeldPlayback> resume
 base::Task<RunOutcome> LiveSession::watch() {
     base::Instant next_tick = base::now();
     while (true) {
-        const auto [ended, tick, check, player_event, command] =
-            co_await base::first_of(device_loop_.join(), base::sleep_until(next_tick), links_.connection_check.wait(),
-                                    player_events_.recv(), links_.commands.recv());
+        const auto heard_at = herald_.next_release();
+        const auto [ended, tick, check, player_event, command, heard] = co_await base::first_of(
+            device_loop_.join(), base::sleep_until(next_tick), links_.connection_check.wait(), player_events_.recv(),
+            links_.commands.recv(), heard_at ? base::sleep_until(*heard_at) : base::forever());
         if (ended) {
             logger.info("spirc task ended");
             const RunOutcome outcome = lost();
@@ -85,6 +86,8 @@ base::Task<RunOutcome> LiveSession::watch() {
             }
         } else if (check) {
             check_connection();
+        } else if (heard) {
+            send(herald_.release(base::now()));
         } else if (player_event) {
             // The channel stays open: our caller holds the player.
             on_player_event(**player_event);
@@ -155,8 +158,14 @@ void LiveSession::on_player_event(const castora_playback::PlayerEvent& player_ev
             }
         }
     }
-    if (auto envelope = translator_.translate(player_event); envelope && !links_.events.send(std::move(*envelope))) {
-        logger.debug("no event consumer; continuing to hold the session");
+    send(herald_.take(player_event, translator_.translate(player_event), base::now()));
+}
+
+void LiveSession::send(std::vector<ipc::Envelope> envelopes) {
+    for (auto& envelope : envelopes) {
+        if (!links_.events.send(std::move(envelope))) {
+            logger.debug("no event consumer; continuing to hold the session");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "castora_connect/spirc.h"
 #include "spotify/events.h"
+#include "spotify/herald.h"
 #include "spotify/registration.h"
 #include "spotify/session_links.h"
 
@@ -47,6 +48,7 @@ private:
     bool check_health();
     void check_connection();
     void on_player_event(const castora_playback::PlayerEvent& player_event);
+    void send(std::vector<ipc::Envelope> envelopes);
     void on_command(EngineCommand command);
     base::Result<> apply(EngineCommand command);
     void sign_out();
@@ -60,6 +62,7 @@ private:
     std::shared_ptr<castora_playback::Player> player_;
     base::Receiver<castora_playback::PlayerEvent> player_events_;
     Translator translator_;
+    Herald herald_;
     Registration registration_{base::now()};
     bool active_ = false;
     /// Set when playback is to start once it has been transferred here.

@@ -169,7 +169,7 @@ TEST_F(Audio, AcceptingGoesOnAfterAShortageOfDescriptors) {
 }
 
 TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
-    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>(), {}};
     const Consumer consumer = connect();
     const Bytes buffer = ramp(4'096);
     const auto sent = [&] {
@@ -211,7 +211,7 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
 }
 
 TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBeforeIt) {
-    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>(), {}};
     router->set_airplay(route);
     const castora_playback::AudioPacket chunk{std::vector<double>(2 * 352, 0.5)};
     const auto generation_sent = [&] { return route.sender->try_pop().value().generation; };
@@ -231,6 +231,19 @@ TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBefor
     router->set_airplay(route);
     ASSERT_TRUE(sink.write(chunk, {}));
     EXPECT_EQ(generation_sent(), 7U);
+}
+
+TEST_F(Audio, WhatIsStillToBeHeardIsTheStreamsOwnCountAndThePartOfAChunkThatWaits) {
+    EXPECT_EQ(sink.unplayed(), std::nullopt);
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>(),
+                              [] { return base::Duration(1200ms); }};
+    router->set_airplay(route);
+    // A chunk goes out whole, and 176 frames wait: 4 ms.
+    ASSERT_TRUE(sink.start() && sink.write_bytes(ramp((352 + 176) * 4)));
+    const std::chrono::duration<double, std::milli> unplayed = sink.unplayed().value();
+    EXPECT_NEAR(unplayed.count(), 1204, 0.1);
+    router->set_local();
+    EXPECT_EQ(sink.unplayed(), std::nullopt);
 }
 
 TEST_F(Audio, LocalAudioTakenBeforeABoundaryWasAskedForIsNotSentAfterIt) {

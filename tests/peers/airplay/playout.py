@@ -71,6 +71,18 @@ class Playout:
     def heard_frames(self):
         return sum(end - start for start, end in self._spans())
 
+    def time_of(self, position):
+        """When the frame at that position of the stream was heard, on this clock, if it was."""
+        for run in self._spans_and_runs():
+            (start, end), due = run
+            if start <= position < end:
+                return due + (position - start) / RATE
+        return None
+
+    def _spans_and_runs(self):
+        with self._lock:
+            return [((run.start, self._reached(run)), run.due) for run in self.runs]
+
     def received(self):
         """Everything that arrived, decoded."""
         return alac.decode(self._frames[:])

@@ -71,6 +71,11 @@ class Connect:
         except TimeoutError:
             raise TimeoutError(f"waited for the state {wanted}; the last was {self.states[-1:]}") from None
 
+    def told_of(self, uri):
+        """The first publication that names the track as the current one, and the first that has it playing."""
+        naming = [each for each in self.states if each.track == uri]
+        return naming[0], next(each for each in naming if each.playing)
+
     def command(self, endpoint, **members):
         """Sends a player command and returns whether the device reported success."""
         return self.listed().command(endpoint, PHONE, **members)

@@ -51,6 +51,7 @@ class PublishedState:
     """One publication of a device, read as a Spotify client reads it."""
 
     def __init__(self, body):
+        self.received = time.time()
         request = Message(body)
         info, player = request.message(2).message(1), request.message(2).message(2)
         self.active, self.active_since = bool(request.integer(4)), request.integer(9)
@@ -82,6 +83,10 @@ class PublishedState:
 
     def __repr__(self):
         return repr({name: value for name, value in vars(self).items() if not name.endswith("_tracks")})
+
+    def started(self):
+        """When the phone takes the track to have begun, on the wall clock."""
+        return (self.timestamp - self.position) / 1000
 
     def position_now(self):
         return self.position + int((now_ms() - self.timestamp) * self.speed)

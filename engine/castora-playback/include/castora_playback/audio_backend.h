@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/runtime.h"
 #include "base/bytes.h"
 #include "castora_playback/audio_packet.h"
 #include "castora_playback/convert.h"
@@ -38,6 +39,9 @@ public:
     /// Just before the output takes the next packet from a track, which it no longer does once the track has been
     /// superseded. Whatever the sink sees change after this, until that packet is written, came after the packet.
     virtual void before_packet() {}
+    /// How long the output will take to play what it has been given, by its own count, if it keeps one that is better
+    /// than the time since the audio was handed over: a receiver also plays its first audio some time after it came.
+    virtual std::optional<base::Duration> unplayed() const { return std::nullopt; }
 };
 
 /// A sink that also takes samples already in its format.

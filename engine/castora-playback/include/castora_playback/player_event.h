@@ -3,6 +3,7 @@
 #include "castora_core/spotify_uri.h"
 #include "castora_metadata/audio_item.h"
 
+#include <chrono>
 #include <variant>
 
 namespace castora_playback {
@@ -48,6 +49,8 @@ struct PreloadDue {
 /// The last sample has gone to the sink. The player waits for a `load` or a `stop`.
 struct EndOfTrack {
     PlayRequestId play_request_id = 0;
+    /// How long the output may take to play what it still holds of the track: the next track sounds after that.
+    std::chrono::milliseconds unheard{};
 };
 /// The track could not be loaded, or broke off. The player waits for a `load` or a `stop`.
 struct Unavailable {

@@ -1,0 +1,83 @@
+#include "spotify/herald.h"
+
+namespace corvane::spotify {
+namespace {
+
+/// Whatever was still to be heard has been thrown away or stopped.
+bool is_jump(const ipc::Envelope& envelope) {
+    return envelope.type == "player.paused" || envelope.type == "player.seeked" || envelope.type == "player.stopped" ||
+           envelope.type == "spotify.inactive" ||
+           (envelope.type == "player.track_changed" && envelope.field<bool>("continuous") != true);
+}
+
+/// What describes the music as the player hands it over.
+bool is_about_the_music(const ipc::Envelope& envelope) {
+    return envelope.type == "player.track_changed" || envelope.type == "player.playing" ||
+           envelope.type == "player.position_changed" || envelope.type == "engine.error";
+}
+
+} // namespace
+
+std::vector<ipc::Envelope> Herald::take(const castora_playback::PlayerEvent& player_event,
+                                        std::optional<ipc::Envelope> envelope, base::Instant now) {
+    namespace event = castora_playback::event;
+    if (const auto* end = std::get_if<event::EndOfTrack>(&player_event)) {
+        end_heard_at_ = std::max(end_heard_at_, now + end->unheard);
+    }
+    std::vector<ipc::Envelope> out = release(now);
+    if (std::holds_alternative<event::RequestIdAssigned>(player_event)) {
+        if (!next_follows_) {
+            cut(out);
+        }
+        next_follows_ = false;
+    } else if (std::holds_alternative<event::EndOfTrack>(player_event) ||
+               std::holds_alternative<event::Unavailable>(player_event)) {
+        next_follows_ = true;
+    }
+    if (!envelope) {
+        return out;
+    }
+    if (is_jump(*envelope)) {
+        for (auto& waiting : waiting_) {
+            out.push_back(std::move(waiting.envelope));
+        }
+        waiting_.clear();
+        end_heard_at_ = {};
+    } else if (is_about_the_music(*envelope) && (end_heard_at_ > now || !waiting_.empty())) {
+        // A position of the new track that comes before its start is heard would be ahead of the music.
+        if (envelope->type != "player.position_changed") {
+            waiting_.push_back({std::max(end_heard_at_, now), std::move(*envelope)});
+        }
+        return out;
+    }
+    out.push_back(std::move(*envelope));
+    return out;
+}
+
+void Herald::cut(std::vector<ipc::Envelope>& out) {
+    for (auto& waiting : waiting_) {
+        if (waiting.envelope.type == "engine.error") {
+            out.push_back(std::move(waiting.envelope));
+        }
+    }
+    waiting_.clear();
+    end_heard_at_ = {};
+}
+
+std::vector<ipc::Envelope> Herald::release(base::Instant now) {
+    std::vector<ipc::Envelope> out;
+    while (!waiting_.empty() && waiting_.front().due <= now) {
+        out.push_back(std::move(waiting_.front().envelope));
+        waiting_.pop_front();
+    }
+    return out;
+}
+
+std::optional<base::Instant> Herald::next_release() const {
+    if (waiting_.empty()) {
+        return std::nullopt;
+    }
+    return waiting_.front().due;
+}
+
+} // namespace corvane::spotify

@@ -1,0 +1,128 @@
+#include "ipc/event.h"
+#include "spotify/herald.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::spotify {
+namespace {
+
+using namespace std::chrono_literals;
+namespace event = castora_playback::event;
+using ipc::Event;
+
+/// At that moment the player sends the event, and the application would be sent the envelope.
+struct Step {
+    std::chrono::milliseconds at;
+    castora_playback::PlayerEvent player_event;
+    std::optional<ipc::Envelope> envelope;
+};
+
+Step ended(std::chrono::milliseconds at, std::chrono::milliseconds unheard) {
+    return {at, event::EndOfTrack{1, unheard}, std::nullopt};
+}
+
+/// The player takes up a track: one that follows, or one that cuts what the output holds.
+Step request(std::chrono::milliseconds at) {
+    return {at, event::RequestIdAssigned{2}, std::nullopt};
+}
+
+Step unavailable(std::chrono::milliseconds at) {
+    return {at, event::Unavailable{2}, Event::error("track_unavailable", "gone")};
+}
+
+Step about(std::chrono::milliseconds at, std::string type) {
+    return {at, event::Stopped{}, Event::of(std::move(type))};
+}
+
+Step new_track(std::chrono::milliseconds at, std::string title, bool continuous) {
+    return {at, event::Stopped{}, Event::of("player.track_changed", {{"title", title}, {"continuous", continuous}})};
+}
+
+/// "type@ms", or "title@ms" for a track change, for each envelope sent, as the session's loop would send them: at
+/// each release that falls due, and with each event.
+std::vector<std::string> sent(const std::vector<Step>& steps) {
+    const base::Instant start{};
+    Herald herald;
+    std::vector<std::string> out;
+    const auto send = [&](std::vector<ipc::Envelope> envelopes, base::Instant at) {
+        for (const auto& envelope : envelopes) {
+            const auto name = envelope.field<std::string>("title").value_or(envelope.type);
+            out.push_back(name + "@" +
+                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count()));
+        }
+    };
+    const auto release_until = [&](base::Instant until) {
+        while (const auto due = herald.next_release()) {
+            if (*due > until) {
+                break;
+            }
+            send(herald.release(*due), *due);
+        }
+    };
+    for (const auto& step : steps) {
+        release_until(start + step.at);
+        send(herald.take(step.player_event, step.envelope, start + step.at), start + step.at);
+    }
+    release_until(base::Instant::max());
+    return out;
+}
+
+struct Case {
+    std::string name;
+    std::vector<Step> steps;
+    std::vector<std::string> expected;
+};
+
+class HeraldTest : public testing::TestWithParam<Case> {};
+
+TEST_P(HeraldTest, SendsWhatIsAboutTheMusicAsItIsHeard) {
+    EXPECT_EQ(sent(GetParam().steps), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, HeraldTest,
+    testing::Values(
+        Case{"the next track waits, in order, for the end of the one before; its positions are dropped; the rest "
+             "passes",
+             {ended(0ms, 2000ms), new_track(10ms, "B", true), about(20ms, "player.playing"),
+              about(500ms, "player.position_changed"), about(600ms, "player.volume_changed"),
+              about(2500ms, "player.position_changed")},
+             {"player.volume_changed@600", "B@2000", "player.playing@2000", "player.position_changed@2500"}},
+        Case{"nothing waits when the output held nothing",
+             {ended(0ms, 0ms), new_track(10ms, "B", true), about(20ms, "player.playing")},
+             {"B@10", "player.playing@20"}},
+        Case{"a pause lets what waits go at once, ahead of itself",
+             {ended(0ms, 2000ms), new_track(10ms, "B", true), about(20ms, "player.playing"),
+              about(500ms, "player.paused"), about(900ms, "player.playing")},
+             {"B@500", "player.playing@500", "player.paused@500", "player.playing@900"}},
+        Case{"so do a seek, a stop, a track that does not follow, and the session going inactive",
+             {ended(0ms, 2000ms), new_track(10ms, "B", true), about(500ms, "player.seeked"), //
+              ended(1000ms, 2000ms), new_track(1010ms, "C", true), about(1500ms, "player.stopped"),
+              ended(2000ms, 2000ms), new_track(2010ms, "D", true), new_track(2500ms, "E", false), ended(3000ms, 2000ms),
+              new_track(3010ms, "F", true), about(3500ms, "spotify.inactive")},
+             {"B@500", "player.seeked@500", "C@1500", "player.stopped@1500", "D@2500", "E@2500", "F@3500",
+              "spotify.inactive@3500"}},
+        Case{"tracks shorter than what the output holds are each told as the one before has played out",
+             {ended(0ms, 2000ms), new_track(10ms, "B", true), about(20ms, "player.playing"), ended(1000ms, 2000ms),
+              new_track(1010ms, "C", true), about(1020ms, "player.playing")},
+             {"B@2000", "player.playing@2000", "C@3000", "player.playing@3000"}},
+        Case{"a track that repeats waits as another would, and an error of the next waits with it",
+             {ended(0ms, 2000ms), new_track(10ms, "A", true), about(20ms, "engine.error"), ended(40'000ms, 1500ms),
+              new_track(40'010ms, "A", true)},
+             {"A@2000", "engine.error@2000", "A@41500"}},
+        Case{"a track that does not follow drops what waits of those it cuts, which are never heard",
+             {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), about(20ms, "player.playing"),
+              ended(1000ms, 2000ms), request(1005ms), new_track(1010ms, "C", true), about(1020ms, "player.playing"),
+              request(1500ms), new_track(4000ms, "D", false), about(4010ms, "player.playing")},
+             {"D@4000", "player.playing@4010"}},
+        Case{"what is still true is kept: the error of a track that failed, after which the next one still followed",
+             {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), ended(1000ms, 2000ms), request(1005ms),
+              unavailable(1010ms), request(1015ms), request(1500ms), new_track(4000ms, "D", false)},
+             {"engine.error@1500", "D@4000"}},
+        Case{"at the end of the context the stop comes when the end has been heard, and nothing waits after",
+             {ended(0ms, 2000ms), about(2750ms, "player.stopped"), new_track(3000ms, "A", false)},
+             {"player.stopped@2750", "A@3000"}}),
+    [](const testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+
+} // namespace
+} // namespace corvane::spotify
