@@ -42,6 +42,33 @@ def start_player(sandbox):
     return player
 
 
+def played(recording, since=0):
+    """What the sink has played since that byte of the recording, from its first sound to its last."""
+    frames = numpy.frombuffer(recording.pcm[since:], "<u4")
+    sounding = numpy.flatnonzero(frames)
+    return frames[sounding[0]:sounding[-1] + 1].tobytes() if len(sounding) else b""
+
+
+def describe_difference(heard, pcm):
+    heard, pcm = numpy.frombuffer(heard, "<u4"), numpy.frombuffer(pcm, "<u4")
+    silent = numpy.flatnonzero(heard == 0)
+    common = min(len(heard), len(pcm))
+    first = numpy.flatnonzero(heard[:common] != pcm[:common])
+    return (f"{len(pcm)} frames: {len(heard)} heard, {len(silent)} of them silent from {silent[:1]}, "
+            f"the first different at {first[:1]}")
+
+
+def play_out(recording):
+    """Waits until the sink has sounded and then been silent for 0.3 s, and returns where that silence began."""
+
+    def ended():
+        recording.advance(0.1)
+        pcm = recording.pcm
+        return any(pcm) and not any(pcm[-int(0.3 * 44100) * 4:]) and len(pcm)
+
+    return wait_for(ended, "the end of the sound")
+
+
 def assert_plays(sandbox, player, recording, pcm, heard=None):
     """The sink plays `pcm` to its last frame, and nothing else."""
     before, heard = len(recording.sound), heard or pcm
@@ -178,3 +205,20 @@ def test_the_server_may_be_absent_and_may_restart(sandbox, sound_server):
         choose(player, "headphones")
         assert_plays(sandbox, player, sound_server.record("headphones"), noise(0.2))
         sound_server.stop()
+
+
+def test_each_end_of_the_music_is_heard_whole_and_at_once(sandbox, sound_server):
+    """A server that plays in fixed quanta, as PipeWire does, keeps back the last part that is shorter than one: it is
+    heard in its place, with no silence before it, whatever its length, and music after it plays as usual."""
+    chosen = sound_server.record("headphones")
+    player = start_player(sandbox)
+    player.do("play")
+    wrong = []
+    for seed, frames in enumerate([30_000, 30_700, 31_745, 32_768, 29_100]):
+        pcm = noise(frames / 44100, seed=seed)
+        since = len(chosen.pcm)
+        feed(sandbox, player, pcm)
+        play_out(chosen)
+        if (heard := played(chosen, since)) != pcm:
+            wrong.append(describe_difference(heard, pcm))
+    assert not wrong
