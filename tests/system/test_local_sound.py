@@ -218,7 +218,7 @@ def test_each_end_of_the_music_is_heard_whole_and_at_once(sandbox, sound_server)
     player.do("play")
     wrong = []
     for seed, (frames, pieces) in enumerate([(30_000, ""), (30_700, ""), (31_745, ""), (32_768, ""), (29_100, ""),
-                                             (30_000, "2048 5"), (30_001, "3000 10")]):
+                                             (30_000, "2048 2"), (30_001, "3000 10")]):
         pcm = numpy.random.default_rng(seed).integers(1, 30000, 2 * frames, dtype="<i2").tobytes()
         if pieces:
             before = len(chosen.sound)

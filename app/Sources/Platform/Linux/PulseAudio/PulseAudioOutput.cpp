@@ -22,7 +22,7 @@ constexpr int volumeAttempts = 3;
 constexpr pa_usec_t tail = 40 * PA_USEC_PER_MSEC;
 /// How long the silence waits even with less music left: audio that comes in pieces, as after a flush, may leave the
 /// ring empty between two of them.
-constexpr pa_usec_t patience = 20 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t patience = 10 * PA_USEC_PER_MSEC;
 
 /// Servers that keep volumes in another form round them on the way back.
 bool isClose(const pa_cvolume& reported, const pa_cvolume& wanted) {
