@@ -44,6 +44,19 @@ class Listener:
             frames = frames[count:]
         return found
 
+    def gaps(self, pcm, stretch):
+        """How the sound of `pcm` from the start of `stretch` to its last frame differs from the track: the places (in
+        seconds of the track) where it falls silent or goes astray, and how many frames it holds beyond the track's."""
+        frames = numpy.frombuffer(pcm, "<i2").reshape(-1, 2)
+        track = self._tracks[stretch.track][round(stretch.start * RATE):]
+        sounding = numpy.flatnonzero(frames.any(axis=1))
+        places = numpy.flatnonzero(self._alike(frames[:len(frames) - _TELLING + 1], track[0]))
+        [start] = [place for place in places if self._alike(frames[place:place + _TELLING], track[:_TELLING]).all()]
+        heard = frames[start:sounding[-1] + 1]
+        count = min(len(heard), len(track))
+        astray = numpy.flatnonzero(~self._alike(heard[:count], track[:count]))
+        return [round(stretch.start + place / RATE, 4) for place in astray[:1]], len(heard) - len(track)
+
     def _locate(self, frames):
         for name, track in self._tracks.items():
             places = numpy.flatnonzero(abs(track[:-_TELLING, 0] - frames[0, 0]) <= self._tolerance)

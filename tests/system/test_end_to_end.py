@@ -156,6 +156,8 @@ def test_tracks_join_without_a_seam_and_the_last_is_heard_to_its_end(evening):
     evening.phone.state(paused=True)
     *_, ending = evening.silence(evening.headphones)
     assert begins(ending, "Dusk", 27) and ending.stop == LENGTHS["Dusk"]
+    # Silence counts: none comes before the last frame, which is the track's.
+    assert evening.listener.gaps(evening.headphones.pcm, ending) == ([], 0)
 
 
 def assert_told_as_heard(evening, track, sounded):

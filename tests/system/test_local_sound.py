@@ -25,10 +25,11 @@ def noise(seconds, seed=1, quietest=1):
     return numpy.random.default_rng(seed).integers(quietest, 30000, 2 * int(seconds * 44100), dtype="<i2").tobytes()
 
 
-def feed(sandbox, player, pcm):
+def feed(sandbox, player, pcm, pieces=""):
+    """All at once, or in `pieces`: "FRAMES MS" for so many frames every so many milliseconds."""
     path = sandbox.root / "input.raw"
     path.write_bytes(pcm)
-    player.do(f"feed {path}")
+    player.do(f"feed {path} {pieces}".strip())
 
 
 def choose(player, sink):
@@ -40,6 +41,34 @@ def start_player(sandbox):
     player.do("volume 1")
     choose(player, "headphones")
     return player
+
+
+def played(recording, pcm):
+    """What the sink has played from the first frame of `pcm` on, to its last sound."""
+    frames, wanted = numpy.frombuffer(recording.pcm, "<u4"), numpy.frombuffer(pcm, "<u4")
+    [start, *_] = numpy.flatnonzero(frames == wanted[0])
+    sounding = numpy.flatnonzero(frames)
+    return frames[start:sounding[-1] + 1].tobytes()
+
+
+def describe_difference(heard, pcm, pieces):
+    heard, pcm = numpy.frombuffer(heard, "<u4"), numpy.frombuffer(pcm, "<u4")
+    silent = numpy.flatnonzero(heard == 0)
+    common = min(len(heard), len(pcm))
+    first = numpy.flatnonzero(heard[:common] != pcm[:common])
+    return (f"{len(pcm)} frames {pieces}: {len(heard)} heard, {len(silent)} of them silent from {silent[:1]}, "
+            f"the first different at {first[:1]}")
+
+
+def play_out(recording):
+    """Waits until the sink has sounded and then been silent for 0.3 s, and returns where that silence began."""
+
+    def ended():
+        recording.advance(0.1)
+        pcm = recording.pcm
+        return any(pcm) and not any(pcm[-int(0.3 * 44100) * 4:]) and len(pcm)
+
+    return wait_for(ended, "the end of the sound")
 
 
 def assert_plays(sandbox, player, recording, pcm, heard=None):
@@ -178,3 +207,26 @@ def test_the_server_may_be_absent_and_may_restart(sandbox, sound_server):
         choose(player, "headphones")
         assert_plays(sandbox, player, sound_server.record("headphones"), noise(0.2))
         sound_server.stop()
+
+
+def test_each_end_of_the_music_is_heard_whole_and_at_once(sandbox, sound_server):
+    """A server that plays in fixed quanta, as PipeWire does, keeps back the last part that is shorter than one: it is
+    heard in its place, with no silence before it, whatever its length, and music after it plays as usual. So is
+    music that comes a piece at a time after a flush, as after a seek, which leaves the ring empty between pieces."""
+    chosen = sound_server.record("headphones")
+    player = start_player(sandbox)
+    player.do("play")
+    wrong = []
+    for seed, (frames, pieces) in enumerate([(30_000, ""), (30_700, ""), (31_745, ""), (32_768, ""), (29_100, ""),
+                                             (30_000, "2048 2"), (30_001, "3000 10")]):
+        pcm = numpy.random.default_rng(seed).integers(1, 30000, 2 * frames, dtype="<i2").tobytes()
+        if pieces:
+            before = len(chosen.sound)
+            feed(sandbox, player, noise(1, seed=99))
+            wait_for(lambda: len(chosen.sound) > before + 4410 * 4, "0.1 s of sound")
+            player.do("flush")
+        feed(sandbox, player, pcm, pieces)
+        play_out(chosen)
+        if (heard := played(chosen, pcm)) != pcm:
+            wrong.append(describe_difference(heard, pcm, pieces))
+    assert not wrong

@@ -41,11 +41,21 @@ int main(int argc, char** argv) {
         manager.availableDevices().subscribe([](const auto& list) { Driver::say("devices " + describe(list)); });
 
     std::jthread feeder;
-    const auto feed = [&](const QString& path) {
-        QFile file(path);
+    // "PATH [FRAMES MS]": all at once, or FRAMES at a time every MS milliseconds, as a slow engine's packets come.
+    const auto feed = [&](const QString& argument) {
+        const QStringList words = argument.split(' ');
+        QFile file(words[0]);
         file.open(QFile::ReadOnly);
         const std::string pcm = file.readAll().toStdString();
-        feeder = std::jthread([&renderer, pcm] { renderer.ingest(std::as_bytes(std::span(pcm))); });
+        const std::size_t piece = words.size() > 2 ? words[1].toULong() * ring.bytesPerFrame() : pcm.size();
+        const std::chrono::milliseconds interval(words.size() > 2 ? words[2].toInt() : 0);
+        feeder = std::jthread([&renderer, pcm, piece, interval] {
+            const auto bytes = std::as_bytes(std::span(pcm));
+            for (std::size_t start = 0; start < bytes.size(); start += piece) {
+                renderer.ingest(bytes.subspan(start, std::min(piece, bytes.size() - start)));
+                std::this_thread::sleep_for(interval);
+            }
+        });
     };
     const auto verify = [&](const QString&) {
         const auto verdict = manager.verifyActiveRouting();

@@ -16,6 +16,13 @@ constexpr pa_usec_t latency = 100 * PA_USEC_PER_MSEC;
 constexpr std::uint32_t serverDefault = UINT32_MAX;
 /// How often a server may report another volume than the one it was given before the stream counts as failed.
 constexpr int volumeAttempts = 3;
+/// The silence after the end of the music is written while the server still has this much music left, and is as long.
+/// It is more than a quantum of a server that plays in quanta, as PipeWire does: its quanta are no longer than the
+/// latency that it derives from ours, 30 ms.
+constexpr pa_usec_t tail = 40 * PA_USEC_PER_MSEC;
+/// How long the silence waits even with less music left: audio that comes in pieces, as after a flush, may leave the
+/// ring empty between two of them.
+constexpr pa_usec_t patience = 10 * PA_USEC_PER_MSEC;
 
 /// Servers that keep volumes in another form round them on the way back.
 bool isClose(const pa_cvolume& reported, const pa_cvolume& wanted) {
@@ -60,11 +67,9 @@ public:
         closeStream();
     }
 
-    /// None while a drain goes on: a server that pads the last part with silence counts the silence as played, so
-    /// audio written meanwhile would land where it has already passed.
     std::size_t writableFrames() override {
         const std::lock_guard lock(connection_);
-        return isReady() && !draining_ ? pa_stream_writable_size(stream_) / pa_frame_size(&spec_) : 0;
+        return isReady() ? pa_stream_writable_size(stream_) / pa_frame_size(&spec_) : 0;
     }
 
     void enqueue(std::span<const std::byte> frames) override {
@@ -72,23 +77,18 @@ public:
         if (!isReady()) {
             return;
         }
-        isLastWritten_ = false;
-        // For the same reason, the server's place may be ahead of ours after a drain.
-        const pa_seek_mode_t seek = std::exchange(followsDrain_, false) ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE;
-        if (pa_stream_write(stream_, frames.data(), frames.size(), nullptr, 0, seek) < 0) {
-            end(Event::failed);
-        }
+        forgetTheEnd();
+        write(frames);
     }
 
-    /// A server that plays in fixed quanta keeps back the last part shorter than one until more comes. Draining
-    /// plays it, but pads it with silence, so a drain waits until the server says that it is keeping audio back.
+    /// A server that plays in fixed quanta keeps back the last part shorter than one until more comes. Waiting for it
+    /// to say that it runs short is too late: by then it has played a quantum of silence in that part's place. Its own
+    /// drain pads that part, but counts the padding as played, ahead of where the next write lands. So the end is
+    /// followed by silence of our own, written while the server still has music to play, and only if nothing else
+    /// has come by then.
     void drain() override {
         const std::lock_guard lock(connection_);
-        isLastWritten_ = true;
-        // Otherwise the server says so when it runs short.
-        if (isAfterDrain_) {
-            askWhetherHeldBack();
-        }
+        awaitTheEnd();
     }
 
     void setPlaying(bool playing) override {
@@ -100,7 +100,7 @@ public:
     void flush() override {
         // The server takes requests and audio in the order sent, so there is no need to wait for its answer.
         const std::lock_guard lock(connection_);
-        isLastWritten_ = false;
+        forgetTheEnd();
         if (isReady()) {
             PulseConnection::detach(pa_stream_flush(stream_, nullptr, nullptr));
         }
@@ -156,14 +156,7 @@ private:
         pa_stream_set_state_callback(stream_, [](pa_stream*, void* data) { from(data).streamStateChanged(); }, this);
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, std::size_t, void* data) { from(data).listener_(Event::wantsData); }, this);
-        pa_stream_set_underflow_callback(
-            stream_,
-            [](pa_stream*, void* data) {
-                from(data).listener_(Event::starved);
-                from(data).askWhetherHeldBack();
-            },
-            this);
-        pa_stream_set_started_callback(stream_, [](pa_stream*, void* data) { from(data).isAfterDrain_ = false; }, this);
+        pa_stream_set_underflow_callback(stream_, report<Event::starved>, this);
         pa_stream_set_overflow_callback(stream_, report<Event::flushedAutomatically>, this);
         pa_stream_set_buffer_attr_callback(stream_, report<Event::configurationChanged>, this);
         // A server that moves the stream although we forbid it must not get to play on another device.
@@ -183,9 +176,33 @@ private:
         }
     }
 
-    /// Drains once the last audio is written and the server, playing, has stopped short of it.
-    void askWhetherHeldBack() {
-        if (!isReady() || !isLastWritten_ || !isPlaying_ || draining_ || timingQuery_) {
+    void write(std::span<const std::byte> bytes) {
+        if (pa_stream_write(stream_, bytes.data(), bytes.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            end(Event::failed);
+        }
+    }
+
+    void awaitTheEnd() {
+        forgetTheEnd();
+        isLastWritten_ = true;
+        askForTheTimeLeft();
+    }
+
+    void forgetTheEnd() {
+        isLastWritten_ = false;
+        if (timingQuery_) {
+            pa_operation_cancel(timingQuery_);
+            pa_operation_unref(std::exchange(timingQuery_, nullptr));
+        }
+        if (tailTimer_) {
+            pa_mainloop_api* api = connection_.api();
+            api->time_free(std::exchange(tailTimer_, nullptr));
+        }
+    }
+
+    /// A paused stream plays nothing, so it is asked again once it plays.
+    void askForTheTimeLeft() {
+        if (!isReady() || !isLastWritten_ || pa_stream_is_corked(stream_) != 0) {
             return;
         }
         timingQuery_ = pa_stream_update_timing_info(
@@ -194,36 +211,45 @@ private:
                 auto& self = from(data);
                 pa_operation_unref(std::exchange(self.timingQuery_, nullptr));
                 const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-                if (timing && !timing->playing && timing->write_index > timing->read_index && self.isReady() &&
-                    self.isLastWritten_ && self.isPlaying_) {
-                    self.startDrain();
+                if (timing && self.isReady() && self.isLastWritten_) {
+                    self.planTheTail(*timing);
                 }
             },
             this);
     }
 
-    void startDrain() {
-        draining_ = pa_stream_drain(
-            stream_,
-            [](pa_stream*, int, void* data) {
+    /// Nothing is kept back once everything is played. A flush on its way leaves the count unknown: then little is
+    /// left.
+    void planTheTail(const pa_timing_info& timing) {
+        const bool isKnown = timing.write_index_corrupt == 0 && timing.read_index_corrupt == 0;
+        const std::int64_t queued = timing.write_index - timing.read_index;
+        if (isKnown && queued <= 0) {
+            return;
+        }
+        const pa_usec_t left = isKnown ? pa_bytes_to_usec(static_cast<std::uint64_t>(queued), &spec_) : 0;
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), std::max(left, tail + patience) - tail);
+        pa_mainloop_api* api = connection_.api();
+        tailTimer_ = api->time_new(
+            api, &when,
+            [](pa_mainloop_api* api, pa_time_event* timer, const timeval*, void* data) {
                 auto& self = from(data);
-                pa_operation_unref(std::exchange(self.draining_, nullptr));
-                self.followsDrain_ = self.isAfterDrain_ = true;
-                self.listener_(Event::wantsData);
+                api->time_free(timer);
+                self.tailTimer_ = nullptr;
+                if (self.isReady() && std::exchange(self.isLastWritten_, false)) {
+                    self.write(std::vector<std::byte>(pa_usec_to_bytes(tail, &self.spec_)));
+                }
             },
             this);
     }
 
     void closeStream() {
         // Their answers would be taken for the next stream's.
-        for (pa_operation* operation : {std::exchange(timingQuery_, nullptr), std::exchange(draining_, nullptr),
-                                        std::exchange(volumeStep_, nullptr)}) {
-            if (operation) {
-                pa_operation_cancel(operation);
-                pa_operation_unref(operation);
-            }
+        forgetTheEnd();
+        if (volumeStep_) {
+            pa_operation_cancel(volumeStep_);
+            pa_operation_unref(std::exchange(volumeStep_, nullptr));
         }
-        followsDrain_ = isLastWritten_ = isAfterDrain_ = false;
         volumeStage_ = VolumeStage::none;
         volumeRefusals_ = 0;
         if (!stream_) {
@@ -231,7 +257,7 @@ private:
         }
         for (const auto clear :
              {pa_stream_set_state_callback, pa_stream_set_underflow_callback, pa_stream_set_overflow_callback,
-              pa_stream_set_buffer_attr_callback, pa_stream_set_moved_callback, pa_stream_set_started_callback}) {
+              pa_stream_set_buffer_attr_callback, pa_stream_set_moved_callback}) {
             clear(stream_, nullptr, nullptr);
         }
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -261,6 +287,9 @@ private:
     void applyPlaying() {
         if (isReady() && volumeStage_ == VolumeStage::confirmed && (pa_stream_is_corked(stream_) == 1) == isPlaying_) {
             PulseConnection::detach(pa_stream_cork(stream_, !isPlaying_, nullptr, nullptr));
+            if (isLastWritten_) {
+                awaitTheEnd();
+            }
         }
     }
 
@@ -384,10 +413,6 @@ private:
     bool hasEnded_ = false;
     /// Nothing has been written since the renderer said that nothing follows.
     bool isLastWritten_ = false;
-    /// The server has not played since it last drained, so it will not say that it runs short again.
-    bool isAfterDrain_ = false;
-    /// The next write goes where the server is.
-    bool followsDrain_ = false;
     enum class VolumeStage { none, readingSink, setting, checking, confirmed };
     VolumeStage volumeStage_ = VolumeStage::none;
     pa_operation* volumeStep_ = nullptr;
@@ -396,7 +421,8 @@ private:
     int volumeRefusals_ = 0;
     pa_stream* stream_ = nullptr;
     pa_operation* timingQuery_ = nullptr;
-    pa_operation* draining_ = nullptr;
+    /// Until the silence after the end is due.
+    pa_time_event* tailTimer_ = nullptr;
     /// Last, so that its thread ends before the rest goes.
     PulseConnection connection_;
 };

@@ -25,6 +25,7 @@ public:
     void connectAfter(pa_usec_t delay);
     bool isReady() const;
     pa_context* context() const { return context_; }
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
 
     /// Lets a request finish on its own.
     static void detach(pa_operation* operation);
