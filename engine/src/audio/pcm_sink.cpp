@@ -11,6 +11,8 @@ using castora_playback::SinkError;
 using castora_playback::SinkResult;
 
 constexpr base::Logger logger{"corvane::audio::pcm_sink"};
+/// How long a write waits for a full stream before it looks whether the music still goes there.
+constexpr std::chrono::milliseconds route_check_interval{20};
 
 template <class Sample>
 base::ByteView bytes_of(const std::vector<Sample>& samples) {
@@ -108,14 +110,34 @@ SinkResult TransportSink::write_airplay(const AirPlayRoute& route, std::uint64_t
     base::append(pending_, bytes);
     base::ByteReader chunks(pending_);
     while (const auto chunk = chunks.take(AIRPLAY_CHUNK_BYTES)) {
-        if (!route.sender->push({generation, base::to_bytes(*chunk)})) {
-            pending_.clear();
-            return base::fail(SinkError{SinkError::Kind::NotConnected, "airplay stream stopped"});
+        airplay::PcmChunk item{generation, base::to_bytes(*chunk)};
+        while (true) {
+            const auto pushed = route.sender->push_for(item, route_check_interval);
+            if (pushed == airplay::PcmQueue::Push::Done) {
+                break;
+            }
+            if (!routes_to(route)) {
+                // The listener has left this stream, which may never take it. What it has not taken goes where
+                // the music now plays, however the stream ends.
+                const base::Bytes rest(pending_.begin() + (chunk->data() - pending_.data()), pending_.end());
+                pending_.clear();
+                return write_bytes(rest);
+            }
+            if (pushed == airplay::PcmQueue::Push::Closed) {
+                pending_.clear();
+                return base::fail(SinkError{SinkError::Kind::NotConnected, "airplay stream stopped"});
+            }
         }
         ++route.controls->queued;
     }
     pending_ = base::to_bytes(chunks.rest());
     return {};
+}
+
+bool TransportSink::routes_to(const AirPlayRoute& route) const {
+    const Route current = router_->current();
+    const auto* airplay = std::get_if<Route::AirPlay>(&current.value);
+    return airplay && airplay->controls == route.controls;
 }
 
 void TransportSink::discard_at_real_time(base::ByteView bytes) {

@@ -28,6 +28,8 @@ private:
     /// The bytes belong to that generation of the stream.
     castora_playback::SinkResult write_airplay(const AirPlayRoute& route, std::uint64_t generation,
                                                base::ByteView bytes);
+    /// Whether the music still goes to that stream.
+    bool routes_to(const AirPlayRoute& route) const;
     void discard_at_real_time(base::ByteView bytes);
 
     ipc::AudioWriter writer_;

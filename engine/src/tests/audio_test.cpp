@@ -210,6 +210,24 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
     EXPECT_EQ(sink.write_bytes(buffer).error().to_string(), "Audio Sink Error Not Connected: airplay stream stopped");
 }
 
+TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
+    // The stream takes one chunk and then no more, as one whose receiver has stopped taking audio.
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
+    const Consumer consumer = connect();
+    router->set_airplay(route);
+    const Bytes buffer = ramp(3 * 1'408 + 100);
+    auto write = std::async(std::launch::async, [&] { return sink.write_bytes(buffer); });
+    while (route.controls->queued == 0) {
+        std::this_thread::yield();
+    }
+
+    router->set_local();
+    route.sender->close();
+    EXPECT_TRUE(write.get());
+    EXPECT_EQ(route.sender->try_pop().value().pcm, ramp(1'408));
+    EXPECT_EQ(consumer.packet(), Bytes(buffer.begin() + 1'408, buffer.end()));
+}
+
 TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBeforeIt) {
     audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
     router->set_airplay(route);
