@@ -87,13 +87,16 @@ def test_a_home_theater_plays_the_track_bit_for_bit_once_released(sandbox, spoti
     listener.do("release_output")
     listener.control.expect("player.stopped")
     listener.do("select_output", kind="local")
-    whole_packets = len(listener.music) // PACKET_BYTES * PACKET_BYTES
+    # The track ends the context, so silence makes up what it leaves of its last packet.
+    padded = listener.music + bytes(-len(listener.music) % PACKET_BYTES)
+    assert len(padded) > len(listener.music)
     for receiver in theater:
         session = receiver.session
         wait_for(lambda: session.audio_ended, "the last audio to be read")
         [run] = session.playout.runs
         assert (run.due, run.ended_by) == (playout.runs[0].due, "teardown")
-        assert without_silent_packets(session.playout.heard()) == listener.music[:whole_packets]
+        heard = without_silent_packets(session.playout.heard())
+        assert heard == padded, f"heard {len(heard) // FRAME_BYTES} of {len(listener.music) // FRAME_BYTES} frames"
 
 
 def test_pausing_loses_nothing_and_seeking_leaves_nothing_behind(listener, speakers):

@@ -41,6 +41,20 @@ SinkResult TransportSink::stop() {
     return {};
 }
 
+void TransportSink::finish() {
+    const Route route = router_->current();
+    const auto* airplay = std::get_if<Route::AirPlay>(&route.value);
+    if (!pending_.empty() && airplay && airplay->controls == pending_stream_ &&
+        airplay->controls->generation == pending_generation_) {
+        // A packet is always whole, so silence makes up what no track will.
+        pending_.resize(AIRPLAY_CHUNK_BYTES);
+        if (const auto sent = write_airplay(*airplay, pending_generation_, {}); !sent) {
+            logger.warn("the end of the last track was not sent: {}", sent.error());
+        }
+    }
+    pending_.clear();
+}
+
 SinkResult TransportSink::write(const castora_playback::AudioPacket& packet,
                                 const castora_playback::Converter& converter) {
     using enum castora_playback::AudioFormat;

@@ -18,6 +18,7 @@ public:
 
     castora_playback::SinkResult start() override;
     castora_playback::SinkResult stop() override;
+    void finish() override;
     castora_playback::SinkResult write(const castora_playback::AudioPacket& packet,
                                        const castora_playback::Converter& converter) override;
     castora_playback::SinkResult write_bytes(base::ByteView bytes) override;

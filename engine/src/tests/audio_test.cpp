@@ -210,6 +210,36 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
     EXPECT_EQ(sink.write_bytes(buffer).error().to_string(), "Audio Sink Error Not Connected: airplay stream stopped");
 }
 
+TEST_F(Audio, WhenNoTrackFollowsTheRestOfTheLastChunkGoesToAirPlayWithSilenceAfterIt) {
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    const auto sent = [&] {
+        Bytes all;
+        while (const auto chunk = route.sender->try_pop()) {
+            base::append(all, chunk->pcm);
+        }
+        return all;
+    };
+    router->set_airplay(route);
+    ASSERT_TRUE(sink.start() && sink.write_bytes(ramp(4'096)));
+    sink.finish();
+    Bytes whole = ramp(4'096);
+    whole.resize(3 * 1'408);
+    EXPECT_EQ(sent(), whole);
+    EXPECT_EQ(route.controls->queued, 3U);
+
+    // Once the audio is stale, or another output plays, there is nothing to finish.
+    const std::function<void()> breaks[] = {
+        [&] { route.controls->discontinuity(); },
+        [&] { router->set_local(); },
+    };
+    for (const auto& make_break : breaks) {
+        ASSERT_TRUE(sink.write_bytes(ramp(8)));
+        make_break();
+        sink.finish();
+        EXPECT_EQ(sent(), Bytes{});
+    }
+}
+
 TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
     // The stream takes one chunk and then no more, as one whose receiver has stopped taking audio.
     audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
