@@ -293,6 +293,28 @@ def test_a_receiver_cut_off_plays_on_from_where_it_fell_silent(sandbox, spotify,
             f"fell silent at {before.stop / RATE:.2f} s, went on at {after.start / RATE:.2f} s"
 
 
+def test_a_receiver_cut_off_for_seconds_takes_audio_again_soon_after_its_link_is_back(sandbox, spotify, speakers):
+    # Megabytes of socket buffer would hide how long the audio connection keeps waiting.
+    sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
+    listener = Listener(sandbox, spotify, seconds=60)
+    receiver = speakers.add(wire=True)
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+    # Past the kernel's fourth retransmission, after which it would wait more than three seconds for the next.
+    receiver.wire.cut_off()
+    time.sleep(3.5)
+    received = playout.received_frames
+    receiver.wire.reconnect()
+    back = time.monotonic()
+
+    wait_for(lambda: playout.received_frames > received, "audio after the cut")
+    waited = time.monotonic() - back
+    assert waited < 1.5, f"audio came again {waited:.1f} s after the link"
+    wait_for(lambda: playout.playing and playout.reached > received + RATE, "the receiver to play on")
+    assert "airplay stream ended" not in listener.engine.process.log
+
+
 def test_a_member_lost_leaves_the_others_kept_alive_until_they_are_torn_down(sandbox, spotify, speakers):
     listener = Listener(sandbox, spotify, seconds=60)
     leader, *members = theater = speakers.add_home_theater(2, wire=True)
