@@ -132,10 +132,11 @@ SinkResult TransportSink::write_airplay(const AirPlayRoute& route, std::uint64_t
             }
             if (!routes_to(route)) {
                 // The listener has left this stream, which may never take it. What it has not taken goes where
-                // the music now plays, however the stream ends.
+                // the music now plays, however the stream ends; after a pause, playback goes back to what was
+                // heard there and makes it again.
                 const base::Bytes rest(pending_.begin() + (chunk->data() - pending_.data()), pending_.end());
                 pending_.clear();
-                return write_bytes(rest);
+                return route.controls->paused ? SinkResult{} : write_bytes(rest);
             }
             if (pushed == airplay::PcmQueue::Push::Closed) {
                 pending_.clear();

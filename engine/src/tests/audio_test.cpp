@@ -256,6 +256,18 @@ TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
     EXPECT_TRUE(write.get());
     EXPECT_EQ(route.sender->try_pop().value().pcm, ramp(1'408));
     EXPECT_EQ(consumer.packet(), Bytes(buffer.begin() + 1'408, buffer.end()));
+
+    // Playback goes back to what a paused stream played, and makes the rest again.
+    route = {std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
+    route.controls->paused = true;
+    router->set_airplay(route);
+    write = std::async(std::launch::async, [&] { return sink.write_bytes(buffer); });
+    while (route.controls->queued == 0) {
+        std::this_thread::yield();
+    }
+    router->set_local();
+    EXPECT_TRUE(write.get());
+    EXPECT_EQ(consumer.unread(), 0);
 }
 
 TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBeforeIt) {
