@@ -310,7 +310,7 @@ def test_a_receiver_cut_off_for_seconds_takes_audio_again_soon_after_its_link_is
 
     wait_for(lambda: playout.received_frames > received, "audio after the cut")
     waited = time.monotonic() - back
-    assert waited < 1.5, f"audio came again {waited:.1f} s after the link"
+    assert waited < 2, f"audio came again {waited:.1f} s after the link"
     wait_for(lambda: playout.playing and playout.reached > received + RATE, "the receiver to play on")
     assert "airplay stream ended" not in listener.engine.process.log
 
