@@ -87,13 +87,16 @@ def test_a_home_theater_plays_the_track_bit_for_bit_once_released(sandbox, spoti
     listener.do("release_output")
     listener.control.expect("player.stopped")
     listener.do("select_output", kind="local")
-    whole_packets = len(listener.music) // PACKET_BYTES * PACKET_BYTES
+    # The track ends the context, so silence makes up what it leaves of its last packet.
+    padded = listener.music + bytes(-len(listener.music) % PACKET_BYTES)
+    assert len(padded) > len(listener.music)
     for receiver in theater:
         session = receiver.session
         wait_for(lambda: session.audio_ended, "the last audio to be read")
         [run] = session.playout.runs
         assert (run.due, run.ended_by) == (playout.runs[0].due, "teardown")
-        assert without_silent_packets(session.playout.heard()) == listener.music[:whole_packets]
+        heard = without_silent_packets(session.playout.heard())
+        assert heard == padded, f"heard {len(heard) // FRAME_BYTES} of {len(listener.music) // FRAME_BYTES} frames"
 
 
 def test_pausing_loses_nothing_and_seeking_leaves_nothing_behind(listener, speakers):
@@ -288,6 +291,28 @@ def test_a_receiver_cut_off_plays_on_from_where_it_fell_silent(sandbox, spotify,
     for before, after in zip(spans, spans[1:]):
         assert abs(after.start - before.stop) < RATE // 2, \
             f"fell silent at {before.stop / RATE:.2f} s, went on at {after.start / RATE:.2f} s"
+
+
+def test_a_receiver_cut_off_for_seconds_takes_audio_again_soon_after_its_link_is_back(sandbox, spotify, speakers):
+    # Megabytes of socket buffer would hide how long the audio connection keeps waiting.
+    sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
+    listener = Listener(sandbox, spotify, seconds=60)
+    receiver = speakers.add(wire=True)
+    playout = listener.select(receiver)
+    listener.play()
+    wait_until_settled(playout)
+    # Past the kernel's fourth retransmission, after which it would wait more than three seconds for the next.
+    receiver.wire.cut_off()
+    time.sleep(3.5)
+    received = playout.received_frames
+    receiver.wire.reconnect()
+    back = time.monotonic()
+
+    wait_for(lambda: playout.received_frames > received, "audio after the cut")
+    waited = time.monotonic() - back
+    assert waited < 2, f"audio came again {waited:.1f} s after the link"
+    wait_for(lambda: playout.playing and playout.reached > received + RATE, "the receiver to play on")
+    assert "airplay stream ended" not in listener.engine.process.log
 
 
 def test_a_member_lost_leaves_the_others_kept_alive_until_they_are_torn_down(sandbox, spotify, speakers):

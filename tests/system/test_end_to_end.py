@@ -207,6 +207,33 @@ def test_playback_moves_to_a_receiver_and_back_without_loss(evening, household):
     assert 0 <= back.start - there.stop < SLIP
 
 
+def test_a_receiver_left_as_its_link_comes_back_from_a_cut_lets_the_music_go_on_and_plays_it_again(evening, household):
+    # Megabytes of socket buffer would only put the stall off.
+    household.sandbox.run("sysctl", "net.ipv4.tcp_wmem=4096 16384 65536")
+    kitchen = household.add_receiver("Kitchen", wire=True)
+    evening.start("Kitchen")
+    evening.transfer(at=10)
+    [before] = evening.hear(kitchen)
+    cut = kitchen.session
+    # Past the fourth of the kernel's retransmissions, whose back-off keeps the audio silent a while after the cut.
+    kitchen.wire.cut_off()
+    time.sleep(3.5)
+    kitchen.wire.reconnect()
+
+    evening.choose("Big Headphones")
+    evening.hear(evening.headphones)
+    evening.choose("Kitchen")
+    wait_for(lambda: kitchen.session is not cut and kitchen.session.playout, "a new session")
+
+    def plays_on():
+        heard = evening.listener.stretches(kitchen.session.playout.heard())
+        return heard and heard[-1].length > 1 and heard
+
+    [again] = wait_for(plays_on, "the music on the receiver again", timeout=40, interval=0.3)
+    [*_, back] = evening.silence(evening.headphones)
+    assert begins(before, "Dawn", 10) and begins(again, "Dawn", back.stop)
+
+
 def test_playback_moves_from_one_receiver_to_another(evening, household):
     kitchen, study = household.add_receiver("Kitchen"), household.add_receiver("Study")
     evening.start("Kitchen")

@@ -29,6 +29,11 @@ public:
 
 private:
     void carry_out(const Order& order) {
+        // What the sink holds is the end of what was played, whatever is asked for next.
+        if (order.finished) {
+            sink_->finish();
+            return;
+        }
         // Starting the sink sets its output playing, which a pause may have overtaken while a write was blocked.
         if (order.sink_running && order.superseded.stop_requested()) {
             return;
@@ -125,6 +130,10 @@ void Output::stop() {
     give(false, nullptr);
 }
 
+void Output::finish() {
+    give(order_.sink_running, nullptr, true);
+}
+
 base::Task<Output::Report> Output::next_report() {
     while (true) {
         auto [order, report] = *co_await reports_.receiver.recv();
@@ -134,9 +143,10 @@ base::Task<Output::Report> Output::next_report() {
     }
 }
 
-void Output::give(bool sink_running, std::shared_ptr<PacketQueue> packets) {
+void Output::give(bool sink_running, std::shared_ptr<PacketQueue> packets, bool finished) {
     order_.superseded.request_stop();
-    order_ = {.number = order_.number + 1, .sink_running = sink_running, .packets = std::move(packets)};
+    order_ = {
+        .number = order_.number + 1, .sink_running = sink_running, .packets = std::move(packets), .finished = finished};
     worker_->orders.push(order_);
 }
 

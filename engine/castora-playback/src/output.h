@@ -36,6 +36,8 @@ public:
     void idle();
     /// Takes no more packets, and stops the sink.
     void stop();
+    /// Takes no more packets, and leaves the sink running once it has finished: nothing follows what it has had.
+    void finish();
 
     /// The next report on the current order.
     base::Task<Report> next_report();
@@ -45,11 +47,12 @@ private:
         std::uint64_t number = 0;
         bool sink_running = false;
         std::shared_ptr<PacketQueue> packets;
+        bool finished = false;
         std::stop_source superseded;
     };
     class Worker;
 
-    void give(bool sink_running, std::shared_ptr<PacketQueue> packets);
+    void give(bool sink_running, std::shared_ptr<PacketQueue> packets, bool finished = false);
 
     base::Channel<std::pair<std::uint64_t, Report>> reports_;
     std::shared_ptr<Worker> worker_;

@@ -126,6 +126,7 @@ public:
         if (state_ == State::Ended && wants_to_play_) {
             // Outputs throw away what they hold on `Stopped`, and that is the end of the last track.
             state_ = State::PlayingOut;
+            output_.finish();
             transition_ = base::spawn(stop_after(clock_.backlog(base::now()) + config_.output_latency));
         } else if (state_ != State::Stopped) {
             unload(State::Stopped);

@@ -71,6 +71,7 @@ public:
 
     SinkResult start() override { return note("start "); }
     SinkResult stop() override { return note("stop "); }
+    void finish() override { note("finish "); }
 
     SinkResult write(const AudioPacket& packet, const Converter& converter) override {
         Recording& recording = *recording_;
@@ -184,7 +185,8 @@ TEST_F(PlayerTest, JoinsAPreloadedTrackAndStopsOnlyWhenItsEndHasBeenHeard) {
     EXPECT_FALSE(events_.try_recv());
     runtime_.advance(1ms);
     next<event::Stopped>();
-    wait_for_sink([](Recording& recording) { return recording.calls == "start stop "; });
+    wait_for_sink([](Recording& recording) { return recording.calls.ends_with("stop "); });
+    EXPECT_EQ(recording_->with([](Recording& recording) { return recording.calls; }), "start finish stop ");
 }
 
 TEST_F(PlayerTest, APauseDoesNotWaitForTheEndOfTheLastTrack) {

@@ -16,6 +16,9 @@ constexpr std::int32_t fill_with_silence_below = sample_rate / 2;
 constexpr std::int32_t batch_above = sample_rate;
 constexpr std::size_t packets_per_batch = 8;
 constexpr base::ByteArray<packet_bytes> silence{};
+// Each doubling of the wait for an unconfirmed packet, from a fifth of a second on, would keep a receiver silent as
+// long again after a cut of its link. The kernel takes no less than a second.
+constexpr std::chrono::seconds longest_back_off{1};
 
 RtpHeader rtp_header(Position position) {
     constexpr std::uint8_t version_2 = 0x80;
@@ -40,7 +43,12 @@ std::size_t append_record(DataLeg& leg, std::uint64_t nonce_counter, const RtpHe
 } // namespace
 
 Pump::Pump(SessionContext& session, SharedTimeline& timeline, ReportQueue& reports, std::vector<DataLeg> legs)
-    : session_(session), timeline_(timeline), reports_(reports), legs_(std::move(legs)) {}
+    : session_(session), timeline_(timeline), reports_(reports), legs_(std::move(legs)) {
+    for (auto& leg : legs_) {
+        // Where the kernel cannot be told, a receiver is silent for longer after a cut, and nothing else changes.
+        std::ignore = leg.connection.limit_back_off(longest_back_off);
+    }
+}
 
 std::uint64_t Pump::run(const SessionClock& clock) {
     while (!session_.queue->closed()) {

@@ -170,6 +170,14 @@ void TcpStream::interrupt() {
     ::shutdown(socket_.get(), SHUT_RDWR);
 }
 
+IoResult<> TcpStream::limit_back_off(std::chrono::milliseconds longest) {
+    // Linux has it from 6.15 on, where its headers may not say so yet.
+    constexpr int longest_retransmission_timeout = 44;
+    const int milliseconds = static_cast<int>(longest.count());
+    return checked(
+        ::setsockopt(socket_.get(), IPPROTO_TCP, longest_retransmission_timeout, &milliseconds, sizeof milliseconds));
+}
+
 IoResult<Duration> TcpStream::round_trip() const {
     tcp_info info{};
     socklen_t size = sizeof info;

@@ -42,6 +42,9 @@ public:
     /// How much of what was written the peer has confirmed, even after the connection has ended. Not while
     /// another thread writes.
     IoResult<std::uint64_t> acknowledged() const;
+    /// Keeps the kernel from waiting longer than that between two tries to send what the peer has not confirmed, so
+    /// that the connection goes on soon after its link comes back. Not every kernel can be told.
+    IoResult<> limit_back_off(std::chrono::milliseconds longest);
     /// What the path to the peer takes there and back: the shortest round trip that the kernel has measured in
     /// the last few minutes. Safe from any thread.
     IoResult<Duration> round_trip() const;

@@ -11,6 +11,8 @@ using castora_playback::SinkError;
 using castora_playback::SinkResult;
 
 constexpr base::Logger logger{"corvane::audio::pcm_sink"};
+/// How long a write waits for a full stream before it looks whether the music still goes there.
+constexpr std::chrono::milliseconds route_check_interval{20};
 
 template <class Sample>
 base::ByteView bytes_of(const std::vector<Sample>& samples) {
@@ -48,6 +50,20 @@ SinkResult TransportSink::stop() {
     pacer_.restart();
     logger.info("PCM sink stopped");
     return {};
+}
+
+void TransportSink::finish() {
+    const Route route = router_->current();
+    const auto* airplay = std::get_if<Route::AirPlay>(&route.value);
+    if (!pending_.empty() && airplay && airplay->controls == pending_stream_ &&
+        airplay->controls->generation == pending_generation_) {
+        // A packet is always whole, so silence makes up what no track will.
+        pending_.resize(AIRPLAY_CHUNK_BYTES);
+        if (const auto sent = write_airplay(*airplay, pending_generation_, {}); !sent) {
+            logger.warn("the end of the last track was not sent: {}", sent.error());
+        }
+    }
+    pending_.clear();
 }
 
 SinkResult TransportSink::write(const castora_playback::AudioPacket& packet,
@@ -119,14 +135,35 @@ SinkResult TransportSink::write_airplay(const AirPlayRoute& route, std::uint64_t
     base::append(pending_, bytes);
     base::ByteReader chunks(pending_);
     while (const auto chunk = chunks.take(AIRPLAY_CHUNK_BYTES)) {
-        if (!route.sender->push({generation, base::to_bytes(*chunk)})) {
-            pending_.clear();
-            return base::fail(SinkError{SinkError::Kind::NotConnected, "airplay stream stopped"});
+        airplay::PcmChunk item{generation, base::to_bytes(*chunk)};
+        while (true) {
+            const auto pushed = route.sender->push_for(item, route_check_interval);
+            if (pushed == airplay::PcmQueue::Push::Done) {
+                break;
+            }
+            if (!routes_to(route)) {
+                // The listener has left this stream, which may never take it. What it has not taken goes where
+                // the music now plays, however the stream ends; after a pause, playback goes back to what was
+                // heard there and makes it again.
+                const base::Bytes rest(pending_.begin() + (chunk->data() - pending_.data()), pending_.end());
+                pending_.clear();
+                return route.controls->paused ? SinkResult{} : write_bytes(rest);
+            }
+            if (pushed == airplay::PcmQueue::Push::Closed) {
+                pending_.clear();
+                return base::fail(SinkError{SinkError::Kind::NotConnected, "airplay stream stopped"});
+            }
         }
         ++route.controls->queued;
     }
     pending_ = base::to_bytes(chunks.rest());
     return {};
+}
+
+bool TransportSink::routes_to(const AirPlayRoute& route) const {
+    const Route current = router_->current();
+    const auto* airplay = std::get_if<Route::AirPlay>(&current.value);
+    return airplay && airplay->controls == route.controls;
 }
 
 void TransportSink::discard_at_real_time(base::ByteView bytes) {

@@ -18,6 +18,7 @@ public:
 
     castora_playback::SinkResult start() override;
     castora_playback::SinkResult stop() override;
+    void finish() override;
     castora_playback::SinkResult write(const castora_playback::AudioPacket& packet,
                                        const castora_playback::Converter& converter) override;
     castora_playback::SinkResult write_bytes(base::ByteView bytes) override;
@@ -29,6 +30,8 @@ private:
     /// The bytes belong to that generation of the stream.
     castora_playback::SinkResult write_airplay(const AirPlayRoute& route, std::uint64_t generation,
                                                base::ByteView bytes);
+    /// Whether the music still goes to that stream.
+    bool routes_to(const AirPlayRoute& route) const;
     void discard_at_real_time(base::ByteView bytes);
 
     ipc::AudioWriter writer_;

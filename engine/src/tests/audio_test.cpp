@@ -210,6 +210,66 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
     EXPECT_EQ(sink.write_bytes(buffer).error().to_string(), "Audio Sink Error Not Connected: airplay stream stopped");
 }
 
+TEST_F(Audio, WhenNoTrackFollowsTheRestOfTheLastChunkGoesToAirPlayWithSilenceAfterIt) {
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    const auto sent = [&] {
+        Bytes all;
+        while (const auto chunk = route.sender->try_pop()) {
+            base::append(all, chunk->pcm);
+        }
+        return all;
+    };
+    router->set_airplay(route);
+    ASSERT_TRUE(sink.start() && sink.write_bytes(ramp(4'096)));
+    sink.finish();
+    Bytes whole = ramp(4'096);
+    whole.resize(3 * 1'408);
+    EXPECT_EQ(sent(), whole);
+    EXPECT_EQ(route.controls->queued, 3U);
+
+    // Once the audio is stale, or another output plays, there is nothing to finish.
+    const std::function<void()> breaks[] = {
+        [&] { route.controls->discontinuity(); },
+        [&] { router->set_local(); },
+    };
+    for (const auto& make_break : breaks) {
+        ASSERT_TRUE(sink.write_bytes(ramp(8)));
+        make_break();
+        sink.finish();
+        EXPECT_EQ(sent(), Bytes{});
+    }
+}
+
+TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
+    // The stream takes one chunk and then no more, as one whose receiver has stopped taking audio.
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
+    const Consumer consumer = connect();
+    router->set_airplay(route);
+    const Bytes buffer = ramp(3 * 1'408 + 100);
+    auto write = std::async(std::launch::async, [&] { return sink.write_bytes(buffer); });
+    while (route.controls->queued == 0) {
+        std::this_thread::yield();
+    }
+
+    router->set_local();
+    route.sender->close();
+    EXPECT_TRUE(write.get());
+    EXPECT_EQ(route.sender->try_pop().value().pcm, ramp(1'408));
+    EXPECT_EQ(consumer.packet(), Bytes(buffer.begin() + 1'408, buffer.end()));
+
+    // Playback goes back to what a paused stream played, and makes the rest again.
+    route = {std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
+    route.controls->paused = true;
+    router->set_airplay(route);
+    write = std::async(std::launch::async, [&] { return sink.write_bytes(buffer); });
+    while (route.controls->queued == 0) {
+        std::this_thread::yield();
+    }
+    router->set_local();
+    EXPECT_TRUE(write.get());
+    EXPECT_EQ(consumer.unread(), 0);
+}
+
 TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBeforeIt) {
     audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>(), {}};
     router->set_airplay(route);

@@ -27,6 +27,22 @@ public:
         return true;
     }
 
+    enum class Push { Done, Full, Closed };
+
+    /// Like `push`, but gives up after `limit`. `value` is moved from only when it is `Done`.
+    Push push_for(T& value, std::chrono::nanoseconds limit) {
+        std::unique_lock lock(mutex_);
+        if (!has_room_.wait_for(lock, limit, [this] { return closed_ || items_.size() < capacity_; })) {
+            return Push::Full;
+        }
+        if (closed_) {
+            return Push::Closed;
+        }
+        items_.push_back(std::move(value));
+        has_item_.notify_one();
+        return Push::Done;
+    }
+
     /// Blocks while the queue is empty. Nothing once it is closed and drained.
     std::optional<T> pop() {
         std::unique_lock lock(mutex_);

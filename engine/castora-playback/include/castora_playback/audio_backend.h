@@ -34,6 +34,9 @@ public:
     virtual SinkResult start() = 0;
     /// When playback pauses or stops; not between tracks.
     virtual SinkResult stop() = 0;
+    /// When no track follows what has been written, before the sink stops: whatever it holds back to join to the
+    /// next track's start goes out as it is.
+    virtual void finish() {}
     /// Blocks until the output has room. Nothing else paces the player.
     virtual SinkResult write(const AudioPacket& packet, const Converter& converter) = 0;
     /// Just before the output takes the next packet from a track, which it no longer does once the track has been
