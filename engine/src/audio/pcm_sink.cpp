@@ -49,7 +49,10 @@ SinkResult TransportSink::write(const castora_playback::AudioPacket& packet,
     case S32: return write_bytes(bytes_of(converter.f64_to_s32(samples)));
     case S24: return write_bytes(bytes_of(converter.f64_to_s24(samples)));
     case S24_3: return write_bytes(bytes_of(converter.f64_to_s24_3(samples)));
-    case S16: return write_bytes(bytes_of(converter.f64_to_s16(samples)));
+    case S16:
+        converted_.resize(samples.size());
+        converter.f64_to_s16(samples, converted_);
+        return write_bytes(bytes_of(converted_));
     }
     std::unreachable();
 }
