@@ -12,8 +12,8 @@ using castora_playback::SinkResult;
 
 constexpr base::Logger logger{"corvane::audio::pcm_sink"};
 
-template <class Sample>
-base::ByteView bytes_of(const std::vector<Sample>& samples) {
+template <class Sample, class Allocator>
+base::ByteView bytes_of(const std::vector<Sample, Allocator>& samples) {
     return {reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * sizeof(Sample)};
 }
 
