@@ -118,20 +118,35 @@ std::string random_uuid() {
 
 void aes_ctr_apply(const ByteArray<16>& key, ByteArray<16> counter, std::uint64_t offset,
                    std::span<std::uint8_t> data) {
+    AesCtr(key, counter).apply(offset, data);
+}
+
+AesCtr::AesCtr(const ByteArray<16>& key, const ByteArray<16>& first_counter)
+    : context_(checked(EVP_CIPHER_CTX_new())), first_counter_(first_counter) {
+    static const EVP_CIPHER* const cipher = checked(EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr));
+    checked(EVP_EncryptInit_ex(context_.get(), cipher, nullptr, key.data(), first_counter.data()));
+}
+
+void AesCtr::apply(std::uint64_t offset, std::span<std::uint8_t> data) {
+    ByteArray<16> counter = first_counter_;
     std::uint64_t carry = offset / counter.size();
     for (auto byte = counter.rbegin(); byte != counter.rend(); ++byte) {
         carry += *byte;
         *byte = static_cast<std::uint8_t>(carry);
         carry >>= 8;
     }
-    static const EVP_CIPHER* const cipher = checked(EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr));
-    const Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> context(checked(EVP_CIPHER_CTX_new()));
-    checked(EVP_EncryptInit_ex(context.get(), cipher, nullptr, key.data(), counter.data()));
+    // A new counter alone keeps the expanded key, and starts at the beginning of a block.
+    checked(EVP_EncryptInit_ex(context_.get(), nullptr, nullptr, nullptr, counter.data()));
     ByteArray<16> skipped{};
     for (const auto piece : {std::span<std::uint8_t>(skipped).first(offset % counter.size()), data}) {
         int written = 0;
-        checked(EVP_EncryptUpdate(context.get(), piece.data(), &written, piece.data(), static_cast<int>(piece.size())));
+        checked(
+            EVP_EncryptUpdate(context_.get(), piece.data(), &written, piece.data(), static_cast<int>(piece.size())));
     }
+}
+
+void AesCtr::Free::operator()(evp_cipher_ctx_st* context) const {
+    EVP_CIPHER_CTX_free(context);
 }
 
 BigNumber::BigNumber(ByteView big_endian)

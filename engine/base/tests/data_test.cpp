@@ -88,6 +88,21 @@ TEST(Crypto, CounterModeCanStartAnywhereInTheStream) {
     EXPECT_EQ(to_hex(data), "6b7970fdff8617187bb9fffdff");
 }
 
+TEST(Crypto, OneCounterModeKeyServesPiecesInAnyOrder) {
+    // The counter's low bytes carry within the stream; pieces end inside blocks and jump back.
+    const ByteArray<16> key{0x2b, 0x7e, 0x15},
+        counter{0xf0, 0xf1, 0xf2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xfe};
+    Bytes stream(100);
+    aes_ctr_apply(key, counter, 0, stream);
+    AesCtr cipher(key, counter);
+    for (const auto [offset, length] :
+         {std::pair<std::size_t, std::size_t>{37, 40}, {0, 5}, {5, 32}, {77, 23}, {16, 3}}) {
+        Bytes piece(length);
+        cipher.apply(offset, piece);
+        EXPECT_EQ(piece, Bytes(stream.begin() + offset, stream.begin() + offset + length)) << offset;
+    }
+}
+
 TEST(CryptoDeathTest, StillWorksWhileTheProgramExits) {
     // A fresh process, so that this exit handler is older than any that OpenSSL adds on first use.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -10,6 +10,9 @@ constexpr base::ByteArray<16> first_counter{0x72, 0xe0, 0x67, 0xfb, 0xdd, 0xcb, 
 
 } // namespace
 
+DecryptedFile::DecryptedFile(std::unique_ptr<ByteSource> encrypted, const base::ByteArray<16>& key, std::uint64_t start)
+    : encrypted_(std::move(encrypted)), cipher_(key, first_counter), start_(start) {}
+
 std::uint64_t DecryptedFile::size() const {
     return std::max(encrypted_->size(), start_) - start_;
 }
@@ -17,7 +20,7 @@ std::uint64_t DecryptedFile::size() const {
 base::Result<std::size_t> DecryptedFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into,
                                                  const std::stop_token& stop) {
     const std::size_t count = TRY(encrypted_->read_at(start_ + offset, into, stop));
-    base::aes_ctr_apply(key_, first_counter, start_ + offset, into.first(count));
+    cipher_.apply(start_ + offset, into.first(count));
     return count;
 }
 

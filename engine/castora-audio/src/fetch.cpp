@@ -180,20 +180,23 @@ private:
         answered = true;
         std::uint64_t remaining = CO_TRY(accept(answer, start, length));
 
-        base::Bytes received;
+        // Each piece goes straight into the block that it belongs to, which is moved to the cache once it is whole.
+        base::Bytes block;
         while (remaining > 0) {
             const base::Bytes piece = CO_TRY(co_await unless_stalled(answer.read_some()));
             if (piece.empty()) {
                 co_return base::fail(Error::data_loss("the answer is shorter than its range"));
             }
-            base::append(received, piece);
-            base::ByteReader whole_blocks(received);
-            while (remaining > 0 && whole_blocks.rest().size() >= std::min(remaining, block_size)) {
-                const base::ByteView block = *whole_blocks.take(std::min(remaining, block_size));
-                cache_->store(missing.first++, base::to_bytes(block));
-                remaining -= block.size();
+            base::ByteReader rest(piece);
+            while (remaining > 0 && !rest.rest().empty()) {
+                const std::uint64_t whole = std::min(remaining, block_size);
+                block.reserve(whole);
+                base::append(block, *rest.take(std::min<std::uint64_t>(whole - block.size(), rest.rest().size())));
+                if (block.size() == whole) {
+                    cache_->store(missing.first++, std::exchange(block, {}));
+                    remaining -= whole;
+                }
             }
-            received.erase(received.begin(), received.end() - std::ssize(whole_blocks.rest()));
         }
         co_return {};
     }

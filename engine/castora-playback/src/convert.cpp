@@ -41,8 +41,14 @@ std::vector<std::array<std::uint8_t, 3>> Converter::f64_to_s24_3(std::span<const
 }
 
 std::vector<std::int16_t> Converter::f64_to_s16(std::span<const double> samples) const {
-    return convert<std::int16_t>(samples,
-                                 [](double sample) { return static_cast<std::int16_t>(quantise<16>(sample)); });
+    std::vector<std::int16_t> converted(samples.size());
+    f64_to_s16(samples, converted);
+    return converted;
+}
+
+void Converter::f64_to_s16(std::span<const double> samples, std::span<std::int16_t> into) const {
+    std::ranges::transform(samples, into.begin(),
+                           [](double sample) { return static_cast<std::int16_t>(quantise<16>(sample)); });
 }
 
 } // namespace castora_playback

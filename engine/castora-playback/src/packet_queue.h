@@ -33,7 +33,7 @@ private:
     static constexpr std::size_t capacity = 16;
     /// Waking a thread costs a good part of what decoding a packet does, so both sides work in bursts: a full queue
     /// is refilled once it is half empty, and an output that has run dry goes on once it has this many packets.
-    static constexpr std::size_t burst = 4;
+    static constexpr std::size_t burst = 8;
 
     mutable std::mutex mutex_;
     std::condition_variable_any has_room_;

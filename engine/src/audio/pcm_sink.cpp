@@ -14,8 +14,8 @@ constexpr base::Logger logger{"corvane::audio::pcm_sink"};
 /// How long a write waits for a full stream before it looks whether the music still goes there.
 constexpr std::chrono::milliseconds route_check_interval{20};
 
-template <class Sample>
-base::ByteView bytes_of(const std::vector<Sample>& samples) {
+template <class Sample, class Allocator>
+base::ByteView bytes_of(const std::vector<Sample, Allocator>& samples) {
     return {reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size() * sizeof(Sample)};
 }
 
@@ -76,7 +76,10 @@ SinkResult TransportSink::write(const castora_playback::AudioPacket& packet,
     case S32: return write_bytes(bytes_of(converter.f64_to_s32(samples)));
     case S24: return write_bytes(bytes_of(converter.f64_to_s24(samples)));
     case S24_3: return write_bytes(bytes_of(converter.f64_to_s24_3(samples)));
-    case S16: return write_bytes(bytes_of(converter.f64_to_s16(samples)));
+    case S16:
+        converted_.resize(samples.size());
+        converter.f64_to_s16(samples, converted_);
+        return write_bytes(bytes_of(converted_));
     }
     std::unreachable();
 }

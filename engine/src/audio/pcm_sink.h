@@ -48,6 +48,8 @@ private:
     std::uint64_t taken_generation_ = 0;
     /// The local marks asked for when the packet being written was taken.
     std::optional<std::uint64_t> taken_discontinuities_;
+    /// The last packet in 16-bit samples, kept so that a packet of the usual size costs no allocation.
+    std::vector<std::int16_t> converted_;
     Pacer pacer_;
     bool warned_no_consumer_ = false;
     bool warned_unavailable_ = false;

@@ -4,6 +4,7 @@
 #include "base/log.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace corvane::ipc {
 namespace {
@@ -25,14 +26,23 @@ struct Consumer {
     base::Descriptor socket;
 };
 
-Result<> send_all(const Consumer& consumer, base::ByteView bytes, int flags = 0) {
-    while (!bytes.empty()) {
-        const auto count = send(consumer.socket.get(), bytes.data(), bytes.size(), flags | MSG_NOSIGNAL);
-        if (count >= 0) {
-            bytes = bytes.subspan(count);
-        } else if (errno != EINTR) {
-            return fail(Error::from_errno());
+/// Sends `head` and then `body` in one call where the socket takes both, so that the consumer wakes once for them and
+/// nothing is copied to join them.
+Result<> send_all(const Consumer& consumer, base::ByteView head, base::ByteView body = {}, int flags = 0) {
+    while (!head.empty() || !body.empty()) {
+        std::array pieces{iovec{const_cast<std::uint8_t*>(head.data()), head.size()},
+                          iovec{const_cast<std::uint8_t*>(body.data()), body.size()}};
+        const msghdr message{.msg_iov = pieces.data(), .msg_iovlen = pieces.size()};
+        const auto count = sendmsg(consumer.socket.get(), &message, flags | MSG_NOSIGNAL);
+        if (count < 0) {
+            if (errno != EINTR) {
+                return fail(Error::from_errno());
+            }
+            continue;
         }
+        const std::size_t from_head = std::min(static_cast<std::size_t>(count), head.size());
+        head = head.subspan(from_head);
+        body = body.subspan(static_cast<std::size_t>(count) - from_head);
     }
     return {};
 }
@@ -64,10 +74,10 @@ struct AudioWriter::Shared {
 
     /// Sends a packet, blocking with the lock released.
     Result<> send_packet(std::unique_lock<std::mutex>& lock, Consumer& to, base::ByteView pcm) {
-        const auto packet = base::concat(header(pcm.size() / format.frame_size()), pcm);
+        const auto head = header(pcm.size() / format.frame_size());
         ++sequence;
         lock.unlock();
-        auto sent = send_all(to, packet);
+        auto sent = send_all(to, head, pcm);
         lock.lock();
         return sent;
     }
@@ -160,7 +170,7 @@ Result<bool> AudioWriter::write_discontinuity() const {
         return true;
     }
     // A Unix socket takes so few bytes whole or not at all.
-    const auto sent = send_all(*consumer, shared_->header(0), MSG_DONTWAIT);
+    const auto sent = send_all(*consumer, shared_->header(0), {}, MSG_DONTWAIT);
     if (sent) {
         ++shared_->sequence;
         shared_->owed_discontinuity = false;

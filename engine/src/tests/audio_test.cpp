@@ -273,7 +273,7 @@ TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
 TEST_F(Audio, AirPlayAudioTakenBeforeAFlushWasAskedForIsFlushedWithTheAudioBeforeIt) {
     audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>(), {}};
     router->set_airplay(route);
-    const castora_playback::AudioPacket chunk{std::vector<double>(2 * 352, 0.5)};
+    const castora_playback::AudioPacket chunk{castora_playback::Samples(2 * 352, 0.5)};
     const auto generation_sent = [&] { return route.sender->try_pop().value().generation; };
     ASSERT_TRUE(sink.start());
 

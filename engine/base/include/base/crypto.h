@@ -6,6 +6,7 @@
 #include <memory>
 
 struct bignum_st;
+struct evp_cipher_ctx_st;
 
 // Thin wrappers over OpenSSL. None can fail on any input; running out of memory stops the program.
 namespace base {
@@ -42,6 +43,23 @@ std::string random_uuid();
 
 /// AES-128-CTR with a 128-bit big-endian counter, at any offset of the stream.
 void aes_ctr_apply(const ByteArray<16>& key, ByteArray<16> counter, std::uint64_t offset, std::span<std::uint8_t> data);
+
+/// The same for many pieces of one stream, whose key is expanded once. For one thread at a time.
+class AesCtr {
+public:
+    AesCtr(const ByteArray<16>& key, const ByteArray<16>& first_counter);
+
+    /// Encrypts or decrypts `data` in place, as the bytes at `offset` of the stream.
+    void apply(std::uint64_t offset, std::span<std::uint8_t> data);
+
+private:
+    struct Free {
+        void operator()(evp_cipher_ctx_st* context) const;
+    };
+
+    std::unique_ptr<evp_cipher_ctx_st, Free> context_;
+    ByteArray<16> first_counter_;
+};
 
 /// A non-negative integer of any size.
 class BigNumber {

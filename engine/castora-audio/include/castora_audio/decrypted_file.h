@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/crypto.h"
 #include "castora_audio/byte_source.h"
 
 #include <memory>
@@ -9,8 +10,7 @@ namespace castora_audio {
 /// The plain content of an audio file, from byte `start` on. It is decrypted as it is read and never stored.
 class DecryptedFile final : public ByteSource {
 public:
-    DecryptedFile(std::unique_ptr<ByteSource> encrypted, const base::ByteArray<16>& key, std::uint64_t start)
-        : encrypted_(std::move(encrypted)), key_(key), start_(start) {}
+    DecryptedFile(std::unique_ptr<ByteSource> encrypted, const base::ByteArray<16>& key, std::uint64_t start);
 
     std::uint64_t size() const override;
     base::Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into,
@@ -18,7 +18,7 @@ public:
 
 private:
     std::unique_ptr<ByteSource> encrypted_;
-    base::ByteArray<16> key_;
+    base::AesCtr cipher_;
     std::uint64_t start_;
 };
 

@@ -18,6 +18,8 @@ public:
     /// Least significant byte first.
     std::vector<std::array<std::uint8_t, 3>> f64_to_s24_3(std::span<const double> samples) const;
     std::vector<std::int16_t> f64_to_s16(std::span<const double> samples) const;
+    /// The same into `into`, which holds as many samples: a sink that keeps one buffer allocates nothing per packet.
+    void f64_to_s16(std::span<const double> samples, std::span<std::int16_t> into) const;
 };
 
 } // namespace castora_playback

@@ -29,9 +29,9 @@ private:
     /// Reads the headers and moves to that frame. False when it is past the end.
     virtual base::Result<bool> start_at(std::uint64_t frame) = 0;
     /// Appends some stereo samples. False at the end.
-    virtual base::Result<bool> decode_into(std::vector<double>& samples) = 0;
+    virtual base::Result<bool> decode_into(Samples& samples) = 0;
 
-    std::vector<double> surplus_;
+    Samples surplus_;
     bool has_more_ = false;
 };
 

@@ -14,7 +14,7 @@ base::Result<> check_layout(long rate, long channels);
 
 /// Appends frames given as one array for each of one or two channels.
 template <class Sample>
-void append_planes(std::vector<double>& samples, const Sample* const* planes, std::size_t channels, std::size_t frames,
+void append_planes(Samples& samples, const Sample* const* planes, std::size_t channels, std::size_t frames,
                    double scale = 1) {
     const std::size_t start = samples.size();
     samples.resize(start + frames * channel_count);

@@ -30,7 +30,7 @@ private:
         return true;
     }
 
-    base::Result<bool> decode_into(std::vector<double>& samples) override {
+    base::Result<bool> decode_into(Samples& samples) override {
         // A seek has already delivered its block.
         while (block_.empty() && !damaged_) {
             if (FLAC__stream_decoder_get_state(flac_.get()) == FLAC__STREAM_DECODER_END_OF_STREAM) {
@@ -100,7 +100,7 @@ private:
 
     FileCursor file_;
     std::optional<FLAC__StreamMetadata_StreamInfo> info_;
-    std::vector<double> block_;
+    Samples block_;
     std::uint64_t position_ = 0;
     bool damaged_ = false;
     base::Handle<FLAC__StreamDecoder, FLAC__stream_decoder_delete> flac_{FLAC__stream_decoder_new()};

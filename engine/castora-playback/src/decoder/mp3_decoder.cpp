@@ -71,7 +71,7 @@ private:
 
     off_t bytes_for(off_t frames) const { return frames * header_.bitrate * (1000 / 8) / sample_rate; }
 
-    base::Result<bool> decode_into(std::vector<double>& samples) override {
+    base::Result<bool> decode_into(Samples& samples) override {
         std::array<float, packet_frames * channel_count> buffer;
         const std::size_t room = buffer.size() - samples.size();
         std::size_t bytes = 0;

@@ -33,7 +33,7 @@ private:
         return true;
     }
 
-    base::Result<bool> decode_into(std::vector<double>& samples) override {
+    base::Result<bool> decode_into(Samples& samples) override {
         float** planes = nullptr;
         const auto room = static_cast<int>(packet_frames - samples.size() / channel_count);
         const long frames = ov_read_float(&vorbis_, &planes, room, nullptr);
