@@ -211,7 +211,7 @@ TEST_F(Audio, AirPlayGetsWholeChunksAndNeverBytesFromBeforeABreak) {
 }
 
 TEST_F(Audio, WhenNoTrackFollowsTheRestOfTheLastChunkGoesToAirPlayWithSilenceAfterIt) {
-    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>()};
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(32), std::make_shared<airplay::Controls>(), {}};
     const auto sent = [&] {
         Bytes all;
         while (const auto chunk = route.sender->try_pop()) {
@@ -242,7 +242,7 @@ TEST_F(Audio, WhenNoTrackFollowsTheRestOfTheLastChunkGoesToAirPlayWithSilenceAft
 
 TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
     // The stream takes one chunk and then no more, as one whose receiver has stopped taking audio.
-    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
+    audio::AirPlayRoute route{std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>(), {}};
     const Consumer consumer = connect();
     router->set_airplay(route);
     const Bytes buffer = ramp(3 * 1'408 + 100);
@@ -258,7 +258,7 @@ TEST_F(Audio, AWriteHeldUpByAStreamThatWasLeftGoesOnWhereTheMusicNowPlays) {
     EXPECT_EQ(consumer.packet(), Bytes(buffer.begin() + 1'408, buffer.end()));
 
     // Playback goes back to what a paused stream played, and makes the rest again.
-    route = {std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>()};
+    route = {std::make_shared<airplay::PcmQueue>(1), std::make_shared<airplay::Controls>(), {}};
     route.controls->paused = true;
     router->set_airplay(route);
     write = std::async(std::launch::async, [&] { return sink.write_bytes(buffer); });
