@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 namespace castora_connect {
@@ -54,7 +55,9 @@ std::vector<Track> tracks_of(const Context& context) {
     }
     std::vector<Track> tracks;
     tracks.reserve(count);
-    std::unordered_map<std::string, unsigned> uses;
+    // Keyed by the uid of the first track that has it, which keeps it.
+    std::unordered_map<std::string_view, unsigned> uses;
+    uses.reserve(count);
     for (const auto& page : context.pages()) {
         for (const auto& source : page.tracks()) {
             Track& track = tracks.emplace_back(track_from(source));
