@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string_view>
 
 namespace castora_connect {
@@ -16,8 +17,8 @@ using castora_core::SpotifyUri;
 
 namespace {
 
-/// How often each uid came before, in one flat table: a long context's table is the largest thing that it touches
-/// at random, so it holds no copy of a uid, only the place of the first track that has it, which keeps it.
+/// How often each uid came before. A long context's table is touched at random, so it is one flat array, and it holds
+/// no copy of a uid, only the place of the first track that has it, which keeps it.
 class UidUses {
 public:
     explicit UidUses(std::size_t count) : slots_(std::bit_ceil(2 * count + 2)) {}
@@ -30,10 +31,10 @@ public:
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.uses == 0) {
-                slot = {.hash = hash, .first = index, .uses = 1};
+                slot = {.hash = static_cast<std::uint32_t>(hash), .uses = 1, .first = index};
                 return 0;
             }
-            if (slot.hash == hash && tracks[slot.first].uid() == uid) {
+            if (slot.hash == static_cast<std::uint32_t>(hash) && tracks[slot.first].uid() == uid) {
                 return slot.uses++;
             }
         }
@@ -41,9 +42,9 @@ public:
 
 private:
     struct Slot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t uses = 0;
         std::size_t first = 0;
-        unsigned uses = 0;
     };
     std::vector<Slot> slots_;
 };
