@@ -109,8 +109,9 @@ private:
                     field = type.field(i);
                 }
             }
-            if (!field || field->is_map() || !field->is_repeated() || field->type() != pb::FieldDescriptor::TYPE_STRING ||
-                field->number() >= 64 || !first_time(seen, field->number())) {
+            if (!field || field->is_map() || !field->is_repeated() ||
+                field->type() != pb::FieldDescriptor::TYPE_STRING || field->number() >= 64 ||
+                !first_time(seen, field->number())) {
                 return false;
             }
             return array([&] {

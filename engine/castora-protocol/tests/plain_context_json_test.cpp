@@ -3,8 +3,8 @@
 #include "castora_protocol/context.pb.h"
 #include "plain_context_json.h"
 
-#include <google/protobuf/util/json_util.h>
 #include <gmock/gmock.h>
+#include <google/protobuf/util/json_util.h>
 
 #include <optional>
 
