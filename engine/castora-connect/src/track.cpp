@@ -6,12 +6,50 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <cstdint>
+#include <string_view>
 
 namespace castora_connect {
 
 using castora_core::SpotifyId;
 using castora_core::SpotifyUri;
+
+namespace {
+
+/// How often each uid came before. A long context's table is touched at random, so it is one flat array, and it holds
+/// no copy of a uid, only the place of the first track that has it, which keeps it.
+class UidUses {
+public:
+    explicit UidUses(std::size_t count) : slots_(std::bit_ceil(2 * count + 2)) {}
+
+    /// How many tracks before this one had its uid. The tracks must stay where they are while the table lives.
+    unsigned count(const std::vector<Track>& tracks, std::size_t index) {
+        const std::string& uid = tracks[index].uid();
+        const std::size_t hash = std::hash<std::string_view>{}(uid);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.uses == 0) {
+                slot = {.hash = static_cast<std::uint32_t>(hash), .uses = 1, .first = index};
+                return 0;
+            }
+            if (slot.hash == static_cast<std::uint32_t>(hash) && tracks[slot.first].uid() == uid) {
+                return slot.uses++;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t uses = 0;
+        std::size_t first = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
+} // namespace
 
 std::optional<SpotifyUri> playable_uri(const Track& track) {
     auto uri = SpotifyUri::from_uri(track.uri());
@@ -54,7 +92,7 @@ std::vector<Track> tracks_of(const Context& context) {
     }
     std::vector<Track> tracks;
     tracks.reserve(count);
-    std::unordered_map<std::string, unsigned> uses;
+    UidUses uses(count);
     for (const auto& page : context.pages()) {
         for (const auto& source : page.tracks()) {
             Track& track = tracks.emplace_back(track_from(source));
@@ -62,7 +100,7 @@ std::vector<Track> tracks_of(const Context& context) {
             if (track.uid().empty()) {
                 track.set_uid(fmt::format("{:016x}", std::hash<std::string>{}(track.uri())));
             }
-            if (const unsigned earlier = uses[track.uid()]++) {
+            if (const unsigned earlier = uses.count(tracks, tracks.size() - 1)) {
                 track.set_uid(fmt::format("{}-{}", track.uid(), earlier));
             }
         }

@@ -2,6 +2,8 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "castora_protocol/packages.h"
+#include "plain_context_json.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
@@ -88,6 +90,14 @@ base::Result<> detail::parse_into(pb::Message& message, base::ByteView bytes) {
 base::Result<> detail::parse_json_into(pb::Message& message, std::string_view json, UnknownMembers unknown) {
     if (!base::trim(json).starts_with('{')) {
         return refuse(message, "must be a JSON object");
+    }
+    // A context may hold tens of thousands of tracks, which the library's reader takes long over.
+    if (auto* const context = pb::DynamicCastToGenerated<context::Context>(&message)) {
+        context->Clear();
+        if (read_plain_context_json(*context, json)) {
+            return {};
+        }
+        context->Clear();
     }
     pb::util::JsonParseOptions options;
     options.ignore_unknown_fields = unknown == UnknownMembers::Ignore;
