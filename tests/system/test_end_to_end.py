@@ -6,10 +6,12 @@ import signal
 import threading
 import time
 
+import numpy
 import pytest
 
 from harness import wait_for
-from harness.listening import RATE, Listener
+from harness.listening import RATE, Listener, Stretch
+from harness.network import ServiceLink
 from harness.sound import KINDS
 
 LENGTHS = {"Dawn": 90, "Dusk": 30}
@@ -24,9 +26,9 @@ ON_BOTH_SOUND_SERVERS = pytest.mark.parametrize("household", KINDS, indirect=Tru
 class Evening:
     """A household with two tracks on the phone and a recorder on each local output."""
 
-    def __init__(self, household):
+    def __init__(self, household, lengths=LENGTHS):
         self.household, self.phone = household, household.spotify.connect
-        self.tracks = [household.spotify.catalogue.add(*track) for track in LENGTHS.items()]
+        self.tracks = [household.spotify.catalogue.add(*track) for track in lengths.items()]
         self.music = {track.name: track.pcm() for track in self.tracks}
         self.listener = Listener(self.music)
         self.speakers, self.headphones = map(household.sound.record, ("speakers", "headphones"))
@@ -158,6 +160,23 @@ def test_tracks_join_without_a_seam_and_the_last_is_heard_to_its_end(evening):
     assert begins(ending, "Dusk", 27) and ending.stop == LENGTHS["Dusk"]
     # Silence counts: none comes before the last frame, which is the track's.
     assert evening.listener.gaps(evening.headphones.pcm, ending) == ([], 0)
+
+
+@ON_BOTH_SOUND_SERVERS
+def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_silence(household):
+    """The next track is fetched while the last second plays, though each request takes a 300 ms round trip."""
+    evening, link = Evening(household, {"Noon": 40.05, "Dusk": 3}), ServiceLink(household.sandbox)
+    evening.start("Big Headphones")
+    evening.transfer()
+    evening.hear(evening.headphones)
+    link.delay(150)
+    assert evening.phone.seek(39_300)
+
+    *_, seeked, ending = evening.silence(evening.headphones)
+    assert begins(seeked, "Noon", 39.3) and begins(ending, "Dusk", 0) and ending.stop == 3
+    # Heard as one piece of music, the two leave no room for silence between them.
+    joined = Listener({"both": numpy.concatenate(list(evening.music.values()))})
+    assert joined.gaps(evening.headphones.pcm, Stretch("both", 39.3, 43.05)) == ([], 0)
 
 
 def assert_told_as_heard(evening, track, sounded):

@@ -208,6 +208,22 @@ def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_a_gap(sa
     assert [gap for at, gap in card.dry if at > seeked] == []
 
 
+def test_the_next_tracks_file_is_resolved_once_while_the_current_one_plays_long_before_its_preload(spotify, listener):
+    first, second = spotify.catalogue.add(seconds=40.05), spotify.catalogue.add(seconds=3)
+    resolving = f"/storage-resolve/files/audio/interactive/{second.file_id().hex()}"
+    fetching = f"/audio/{second.file_id().hex()}"
+    api, cdn = spotify.web_api.server, spotify.cdn.server
+    card = listener.audio
+    card.play()
+    start(spotify, first, second)
+    wait_for(lambda: api.requests_to(resolving), "the next track's file resolved ahead")
+    assert cdn.requests_to(fetching) == []
+
+    assert spotify.connect.seek(39_300)
+    wait_for(lambda: card.heard.endswith(second.pcm().tobytes()[-4096:]), "the next track to its end")
+    assert len(api.requests_to(resolving)) == 1 and cdn.requests_to(fetching)
+
+
 def test_episodes_and_alternative_releases(spotify, listener):
     add = spotify.catalogue.add
     episode = add("Pilot", kind="episode", album="The Show", seconds=0.5, formats=[AAC_24, FLAC, OGG_VORBIS_96])

@@ -244,6 +244,10 @@ private:
 
 Task<Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session, castora_core::FileId file_id) {
     auto addresses = CO_TRY(co_await CdnUrl::resolve(session, file_id));
+    co_return co_await open_cdn_file(std::move(session), std::move(addresses));
+}
+
+Task<Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session, CdnUrl addresses) {
     auto file = std::make_unique<CdnFile>(std::move(session), std::move(addresses));
     CO_TRY(co_await file->open());
     co_return file;

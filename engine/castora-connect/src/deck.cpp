@@ -39,6 +39,7 @@ void Deck::load(const Track& track, std::uint32_t position_ms, bool paused, Join
     playhead_ = {.timestamp = clock_(), .position_ms = position_ms, .paused = paused, .buffering = true};
     preload_due_ = false;
     preloaded_uri_.clear();
+    expected_uri_.clear();
 }
 
 void Deck::set_paused(bool paused) {
@@ -67,10 +68,19 @@ void Deck::stop() {
 }
 
 void Deck::expect(const Track* following) {
-    if (request_ && preload_due_ && following && following->uri() != preloaded_uri_) {
+    if (!request_ || !following) {
+        return;
+    }
+    if (preload_due_ && following->uri() != preloaded_uri_) {
         preloaded_uri_ = following->uri();
         if (auto uri = playable_uri(*following)) {
             player_.preload(std::move(*uri));
+        }
+    } else if (!preload_due_ && following->uri() != expected_uri_) {
+        // A seek near the end leaves no time for the lookups ahead of the audio.
+        expected_uri_ = following->uri();
+        if (auto uri = playable_uri(*following)) {
+            player_.expect(std::move(*uri));
         }
     }
 }

@@ -27,7 +27,7 @@ public:
     void seek(std::uint32_t position_ms);
     /// Lets the track go and pauses at the start.
     void stop();
-    /// Names what would follow now. It is preloaded when the time has come.
+    /// Names what would follow now. It is looked up ahead at once, and preloaded when the time has come.
     void expect(const Track* following);
 
     News on_event(const castora_playback::PlayerEvent& event);
@@ -52,6 +52,7 @@ private:
     Playhead playhead_;
     bool preload_due_ = false;
     std::string preloaded_uri_;
+    std::string expected_uri_;
 };
 
 } // namespace castora_connect

@@ -42,9 +42,11 @@ base::Task<base::Result<ReadyTrack>> preload_track(TrackLoader loader, SpotifyUr
 
 class Player::Impl {
 public:
-    Impl(PlayerConfig config, TrackLoader loader, VolumeGetter volume, SinkBuilder build_sink)
+    Impl(PlayerConfig config, TrackLoader loader, VolumeGetter volume, SinkBuilder build_sink,
+         TrackLookAhead look_ahead)
         : config_(config),
           loader_(std::move(loader)),
+          look_ahead_(std::move(look_ahead)),
           output_(std::move(build_sink), std::move(volume), frames_in(config.position_update_interval.count())) {}
 
     base::Receiver<PlayerEvent> subscribe() {
@@ -79,6 +81,12 @@ public:
         if (!preload_ || preload_->uri != uri) {
             preload_ = Preload{uri, base::spawn(preload_track(loader_, uri))};
             emit(event::Preloading{std::move(uri)});
+        }
+    }
+
+    void expect(SpotifyUri uri) {
+        if (look_ahead_) {
+            look_ahead_(std::move(uri));
         }
     }
 
@@ -280,6 +288,7 @@ private:
 
     const PlayerConfig config_;
     const TrackLoader loader_;
+    const TrackLookAhead look_ahead_;
     std::vector<base::Sender<PlayerEvent>> subscribers_;
     Output output_;
     PlayoutClock clock_;
@@ -298,8 +307,10 @@ private:
     base::TaskHandle<> follower_ = base::spawn(follow_output());
 };
 
-Player::Player(PlayerConfig config, TrackLoader loader, VolumeGetter volume, SinkBuilder build_sink)
-    : impl_(std::make_unique<Impl>(config, std::move(loader), std::move(volume), std::move(build_sink))) {}
+Player::Player(PlayerConfig config, TrackLoader loader, VolumeGetter volume, SinkBuilder build_sink,
+               TrackLookAhead look_ahead)
+    : impl_(std::make_unique<Impl>(config, std::move(loader), std::move(volume), std::move(build_sink),
+                                   std::move(look_ahead))) {}
 
 Player::~Player() = default;
 
@@ -313,6 +324,10 @@ PlayRequestId Player::load(SpotifyUri track, bool start_playing, std::uint32_t p
 
 void Player::preload(SpotifyUri track) {
     impl_->preload(std::move(track));
+}
+
+void Player::expect(SpotifyUri track) {
+    impl_->expect(std::move(track));
 }
 
 void Player::play() {

@@ -48,11 +48,13 @@ base::Task<base::Result<RunOutcome, std::string>> run(const SessionOptions& opti
         co_return base::fail("no mixer available");
     }
     const auto mixer = open_mixer();
+    auto loader = castora_playback::spotify_loader(session);
     const auto player = std::make_shared<Player>(
-        castora_playback::PlayerConfig{}, castora_playback::spotify_loader(session), mixer->get_soft_volume(),
+        castora_playback::PlayerConfig{}, std::move(loader.load), mixer->get_soft_volume(),
         [writer = links.writer, router = links.router, format = options.format] {
             return std::make_unique<audio::TransportSink>(writer, router, format);
-        });
+        },
+        std::move(loader.look_ahead));
     auto player_events = player->get_player_event_channel();
 
     const auto discontinuity = [router = links.router, writer = links.writer] { mark_discontinuity(*router, writer); };

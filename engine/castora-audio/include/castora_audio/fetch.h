@@ -2,6 +2,7 @@
 
 #include "base/async/task.h"
 #include "castora_audio/byte_source.h"
+#include "castora_core/cdn_url.h"
 #include "castora_core/file_id.h"
 #include "castora_core/session.h"
 
@@ -16,5 +17,8 @@ namespace castora_audio {
 /// address has done so twice.
 base::Task<base::Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session,
                                                                     castora_core::FileId file_id);
+/// The same, for a file whose addresses are known. They must not all have expired.
+base::Task<base::Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session,
+                                                                    castora_core::CdnUrl addresses);
 
 } // namespace castora_audio

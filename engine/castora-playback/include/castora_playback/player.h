@@ -25,7 +25,8 @@ struct PlayerConfig {
 /// is stuck. A position counts the audio handed to the sink, which may not have been heard yet.
 class Player {
 public:
-    Player(PlayerConfig config, TrackLoader loader, VolumeGetter volume, SinkBuilder build_sink);
+    Player(PlayerConfig config, TrackLoader loader, VolumeGetter volume, SinkBuilder build_sink,
+           TrackLookAhead look_ahead = {});
     ~Player();
 
     /// A new subscriber, which gets every event from now on.
@@ -36,6 +37,9 @@ public:
     PlayRequestId load(castora_core::SpotifyUri track, bool start_playing, std::uint32_t position_ms);
     /// Gets a track ready, so that a `load` of it from its start follows without a gap. A failure shows only then.
     void preload(castora_core::SpotifyUri track);
+    /// Names the track that is likely to be preloaded next, long before it is due, so that the loader can look up what
+    /// does not depend on where it will start.
+    void expect(castora_core::SpotifyUri track);
 
     /// While a track loads, these three change how it will start. A pause also silences the end of the last one.
     void play();

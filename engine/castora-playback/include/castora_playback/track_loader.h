@@ -22,8 +22,18 @@ struct LoadedTrack {
 };
 
 using TrackLoader = std::function<base::Task<base::Result<LoadedTrack>>(castora_core::SpotifyUri)>;
+/// Names the track that is likely to be loaded next, so that what its load needs before the audio can be looked up
+/// while the current one plays. Naming another lets the last one go.
+using TrackLookAhead = std::function<void(castora_core::SpotifyUri)>;
 
-/// Loads from Spotify: the metadata, then the key side by side with the start of the file.
-TrackLoader spotify_loader(castora_core::Session session);
+struct SpotifyLoader {
+    TrackLoader load;
+    TrackLookAhead look_ahead;
+};
+
+/// Loads from Spotify: the metadata and the file's addresses, then the key side by side with the start of the file.
+/// The metadata and the addresses of the track looked ahead to are asked for at once, and a load of it starts from
+/// them unless they failed; addresses that have expired by then are asked for again.
+SpotifyLoader spotify_loader(castora_core::Session session);
 
 } // namespace castora_playback
