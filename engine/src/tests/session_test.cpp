@@ -39,6 +39,8 @@ TEST(Translator, WorksOutHowATrackFollowsFromTheOrderOfEvents) {
         {{request, end, request}, true, false},
         {{end, request, loaded()}, false, false},
         {{request, loaded()}, false, false},
+        // A pick or a skip while the end of the last track plays out throws that end away.
+        {{end, event::Cut{}, request}, false, true},
     };
     for (int number = 0; const auto& [before, continuous, reset] : cases) {
         SCOPED_TRACE(number++);
