@@ -85,7 +85,7 @@ TEST(Translator, ShortensTextsFromOutsideSoThatTheEventFitsOneFrame) {
 
 TEST(Translator, GivesTheApplicationOnlyWhatItActsOn) {
     for (const PlayerEvent& silent : std::initializer_list<PlayerEvent>{
-             event::RequestIdAssigned{}, event::Loading{}, event::PreloadDue{}, event::EndOfTrack{},
+             event::RequestIdAssigned{}, event::Loading{}, event::PreloadDue{}, event::EndOfTrack{}, event::Cut{},
              event::SessionClientChanged{}, event::AutoPlayChanged{}, event::FilterExplicitContentChanged{}}) {
         EXPECT_EQ(translate_event(silent, true, true), std::nullopt) << silent.index();
     }
