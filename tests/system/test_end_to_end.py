@@ -13,6 +13,7 @@ from harness import wait_for
 from harness.listening import RATE, Listener, Stretch
 from harness.network import ServiceLink
 from harness.sound import KINDS
+from peers.spotify.connect import PLAYLIST
 
 LENGTHS = {"Dawn": 90, "Dusk": 30}
 CODE = "4821"
@@ -204,6 +205,41 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(e
     [playout] = [session.playout for session in kitchen.sessions if session.playout]
     position = playout.received().find(evening.music["Dusk"][:256].tobytes()) // 4
     assert_told_as_heard(evening, evening.tracks[1], playout.time_of(position))
+
+
+def pick_another_context(evening):
+    return evening.phone.play([evening.tracks[0].uri], context="spotify:playlist:0000000000000000000002")
+
+
+def skip(evening):
+    return evening.phone.command("skip_next")
+
+
+@pytest.mark.parametrize("context, jump, looked_up_after", [(["Dusk"], pick_another_context, False),
+                                                            (["Dusk", "Dawn"], skip, True)],
+                         ids=["pick", "skip while the context is looked up"])
+def test_a_jump_while_the_last_track_plays_out_is_shown_at_once(evening, household, context, jump, looked_up_after):
+    """The track has gone to the application whole, and more than a second of it is still to be heard: the jump throws
+    that away, and the popover follows the music. A skip waits for the rest of the context, which comes after it."""
+    app = evening.start("Big Headphones")
+    tracks = {track.name: track.uri for track in evening.tracks}
+    looked_up = household.spotify.contexts.hold(PLAYLIST)
+    if not looked_up_after:
+        looked_up.set()
+    assert evening.phone.transfer([tracks[name] for name in context], position_ms=24_000, paused=True)
+    evening.phone.state(track=tracks["Dusk"], paused=True, buffering=False)
+    assert evening.phone.command("resume")
+    evening.hear(evening.headphones, beyond=LENGTHS["Dusk"] - 2.5)
+    assert app.shown(re.compile("Dusk"))
+
+    jumped = time.monotonic()
+    assert jump(evening)
+    looked_up.set()
+    app.find(re.compile("Dawn"))
+    shown = time.monotonic() - jumped
+    ending, after = evening.hear(evening.headphones, 2)
+    assert begins(ending, "Dusk", 24) and ending.stop < LENGTHS["Dusk"] - 0.5 and begins(after, "Dawn", 0)
+    assert shown < 0.5
 
 
 @ON_BOTH_SOUND_SERVERS
