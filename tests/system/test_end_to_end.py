@@ -520,6 +520,33 @@ def test_a_member_that_refuses_to_start_is_named_as_such_and_the_others_play_on(
     assert "could not select the AirPlay receiver" not in app.process.log
 
 
+def test_a_leader_that_refuses_to_start_fails_its_group_which_is_tried_again_and_plays_in_step(evening, household):
+    cinema, left, right = household.add_home_theater("Cinema", "Left", "Right")
+    cinema.refuse["SETRATEANCHORTIME"] = 500
+    app = evening.start("Cinema")
+    evening.transfer(at=10)
+    # The others keep to its clock, and it is the one that was chosen: they do not play on without it.
+    app.find(re.compile(r"^Cinema refused to start playing\. Trying again \(1 of 5\)\."), timeout=40)
+    # Taking a connection proves nothing of a receiver that refuses once it is asked to play: the attempts count on.
+    app.find(re.compile(r"^Cinema refused to start playing\. Trying again \(2 of 5\)\."), timeout=40)
+    assert not app.shown(re.compile("could not be reached|missing|plays on without"))
+    assert "no member of this group" not in app.process.log
+    assert all(len(each.sessions) >= 2 and each.sessions[0].torn_down for each in (cinema, left, right))
+    assert not any(session.playout.runs for session in cinema.sessions if session.playout)
+
+    cinema.refuse.pop("SETRATEANCHORTIME")
+    app.wait_for_output("Cinema")
+    wait_for(lambda: all(each.session.playout and each.session.playout.heard_frames > RATE
+                         for each in (cinema, left, right)), "the group to play again", timeout=40)
+    # One anchor for all: they play the same music at the same moment.
+    runs = [run for each in (cinema, left, right) for run in each.session.playout.runs]
+    assert len(runs) == 3
+    assert len({round(run.start / RATE - run.due, 3) for run in runs}) == 1, runs
+    [heard] = evening.listener.stretches(cinema.session.playout.heard())
+    assert heard.track == "Dawn"
+    assert not app.shown(re.compile("refused"))
+
+
 def test_a_receiver_renamed_while_it_plays_is_named_anew(evening, household):
     kitchen = household.add_receiver("Kitchen")
     app = evening.start("Kitchen")

@@ -199,7 +199,7 @@ void showWarnings(Gallery& gallery) {
         {"no-selection", noSelection},           {"unreachable", airPlayUnreachable},
         {"clock", airPlayClockPortsBusy},        {"network", localNetworkDenied},
         {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied},
-        {"other-port", airPlayOtherPort}};
+        {"other-port", airPlayOtherPort},        {"refused", airPlayRefusedToStart}};
     for (const auto& [name, reason] : reasons) {
         gallery.popover("warning-" + name, Samples::unavailable(reason));
     }
