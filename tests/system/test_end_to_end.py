@@ -547,6 +547,19 @@ def test_a_leader_that_refuses_to_start_fails_its_group_which_is_tried_again_and
     assert not app.shown(re.compile("refused"))
 
 
+def test_a_lone_receiver_that_refuses_to_start_is_named_as_such_tried_again_and_given_up(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    kitchen.refuse["SETRATEANCHORTIME"] = 500
+    app = evening.start("Kitchen")
+    evening.transfer(at=10)
+    app.find(re.compile(r"^Kitchen refused to start playing\. Trying again \(1 of 5\)\."), timeout=40)
+    # Each new connection that it takes and then refuses to play on counts on.
+    app.find(re.compile(r"^Kitchen refused to start playing\. Larkmoor tried 5 times and has stopped\."), timeout=150)
+    assert not app.shown(re.compile("could not be reached"))
+    assert len(kitchen.sessions) == 6 and all(session.torn_down for session in kitchen.sessions)
+    assert not any(session.playout.runs for session in kitchen.sessions if session.playout)
+
+
 def test_a_receiver_renamed_while_it_plays_is_named_anew(evening, household):
     kitchen = household.add_receiver("Kitchen")
     app = evening.start("Kitchen")
