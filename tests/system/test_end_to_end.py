@@ -206,6 +206,68 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(e
     assert_told_as_heard(evening, evening.tracks[1], playout.time_of(position))
 
 
+def heard_lately(evening, output):
+    """Where in "Dawn" the output was a moment ago, and when it was there: the track's start as it is heard."""
+    if output in (evening.speakers, evening.headphones):
+        output.advance(0.3)
+        pcm = output.pcm
+        frame = len(pcm) // 4 - RATE // 4
+        when, piece = output.time_of(frame), pcm[frame * 4:(frame + 256) * 4]
+    else:
+        [playout] = [session.playout for session in output.sessions if session.playout]
+        frame = playout.reached - RATE // 4
+        when, piece = playout.time_of(frame), playout.received()[frame * 4:(frame + 256) * 4]
+    place = evening.music["Dawn"].tobytes().find(piece)
+    assert place >= 0 and place % 4 == 0, "the output plays Dawn"
+    return place / 4 / RATE, when
+
+
+def pause_and_resume(evening, output, times):
+    """As a person does on the phone, with a second and a half between."""
+    for _ in range(times):
+        assert evening.phone.command("pause")
+        evening.phone.state(paused=True)
+        time.sleep(1.5)
+        assert evening.phone.command("resume")
+        evening.phone.state(paused=False)
+        play_on(evening, output, 2)
+
+
+def play_on(evening, output, seconds):
+    """Returns once the output has played that much more music."""
+    if output in (evening.speakers, evening.headphones):
+        return output.advance(seconds)
+    [playout] = [session.playout for session in output.sessions if session.playout]
+    target = playout.reached + seconds * RATE
+    wait_for(lambda: playout.playing and playout.reached >= target, f"{seconds} s more on {output}")
+
+
+def assert_the_phone_has_the_heard_start(evening, output):
+    place, when = heard_lately(evening, output)
+    told = evening.phone.states[-1]
+    assert told.playing and told.started() == pytest.approx(when - place, abs=0.3)
+
+
+@ON_BOTH_SOUND_SERVERS
+@pytest.mark.parametrize("pauses", [1, 3])
+def test_after_pauses_the_phone_takes_the_track_to_have_begun_when_it_was_heard_to_begin(evening, pauses):
+    evening.start("Big Headphones")
+    evening.transfer()
+    evening.hear(evening.headphones, beyond=10)
+    pause_and_resume(evening, evening.headphones, pauses)
+    assert_the_phone_has_the_heard_start(evening, evening.headphones)
+
+
+@pytest.mark.parametrize("pauses", [1, 3])
+def test_after_pauses_the_phone_takes_the_track_to_have_begun_when_a_receiver_began_it(evening, household, pauses):
+    kitchen = household.add_receiver("Kitchen")
+    evening.start("Kitchen")
+    evening.transfer()
+    evening.hear(kitchen, beyond=10)
+    pause_and_resume(evening, kitchen, pauses)
+    assert_the_phone_has_the_heard_start(evening, kitchen)
+
+
 @ON_BOTH_SOUND_SERVERS
 def test_playback_moves_to_a_receiver_and_back_without_loss(evening, household):
     kitchen = household.add_receiver("Kitchen")

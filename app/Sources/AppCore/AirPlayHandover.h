@@ -38,7 +38,8 @@ public:
 private:
     /// An engine that was busy with the receiver may report its pause, and where it was, only afterwards.
     Task<> waitForPause();
-    void takeBackUnheard();
+    /// The engine has made what the local output holds, which the receiver is to have again.
+    void takeBackUnheard(const RouteState& before);
 
     CoordinatorState& state_;
     LocalAudio& local_;

@@ -35,7 +35,7 @@ public:
     /// Finishes once what is buffered has been heard, or has had its time.
     Task<> drain();
 
-    /// At most how far a paused engine is ahead of the listener, by audio that waits here or was dropped unheard.
+    /// Audio that the engine has made and nobody has heard: what waits here, and what was dropped unheard.
     Duration unheard() const;
     /// What was dropped no longer leads up to the engine's position.
     void forgetDropped() { droppedFrames_ = 0; }

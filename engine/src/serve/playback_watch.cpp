@@ -25,11 +25,11 @@ std::uint32_t next_unplayable_count(const ipc::Envelope& event, std::uint32_t co
 }
 
 std::optional<std::uint32_t> rewind_target(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held) {
+    // The paused position is what was heard; the player has gone on by what the receivers held.
     if (!paused_at || held.count() <= 0) {
         return std::nullopt;
     }
-    const auto held_ms = std::chrono::floor<std::chrono::milliseconds>(held).count();
-    return held_ms < *paused_at ? *paused_at - static_cast<std::uint32_t>(held_ms) : 0;
+    return paused_at;
 }
 
 } // namespace corvane

@@ -45,9 +45,8 @@ TEST(PlaybackWatch, FollowsASessionsEvents) {
     }
 }
 
-TEST(PlaybackWatch, RewindsByTheHeldAudioButNotPastTheStart) {
-    EXPECT_EQ(rewind_target(5'000, 1'500'900us), 3'500U);
-    EXPECT_EQ(rewind_target(1'000, 1'500ms), 0U);
+TEST(PlaybackWatch, RewindsToWhatWasHeardWhenAudioWasHeld) {
+    EXPECT_EQ(rewind_target(5'000, 1'500'900us), 5'000U);
     EXPECT_EQ(rewind_target(5'000, 0ms), std::nullopt);
     EXPECT_EQ(rewind_target(std::nullopt, 1s), std::nullopt);
 }
