@@ -79,7 +79,7 @@ Task<Answer> AirPlayHandover::run(AirPlayReceiver receiver, int generation) {
         co_return {};
     }
     if (!playsOut) {
-        takeBackUnheard(before);
+        takeBackUnheard();
     }
     local_.buffer().setDiscarding(true);
     local_.releaseDevice();
@@ -97,13 +97,10 @@ Task<> AirPlayHandover::waitForPause() {
     }
 }
 
-void AirPlayHandover::takeBackUnheard(const RouteState& before) {
+void AirPlayHandover::takeBackUnheard() {
     const PlaybackSnapshot& now = state_.snapshot();
-    if (const Duration unheard = local_.unheard();
-        unheard > 0ns && now.transport == TransportState::paused && now.position) {
-        // The engine's position leaves out what a device that plays has still to play, but not what no device played.
-        const bool played = before.isPlayable() && !before.route().isNetworkOutput();
-        state_.send(&Corvane::seek, std::max(*now.position - (played ? 0ns : unheard), 0ns));
+    if (local_.unheard() > 0ns && now.transport == TransportState::paused && now.position) {
+        state_.send(&Corvane::seek, std::max(*now.position - local_.unheardByTheEngine(), 0ns));
     }
 }
 

@@ -39,7 +39,7 @@ private:
     /// An engine that was busy with the receiver may report its pause, and where it was, only afterwards.
     Task<> waitForPause();
     /// The engine has made what the local output holds, which the receiver is to have again.
-    void takeBackUnheard(const RouteState& before);
+    void takeBackUnheard();
 
     CoordinatorState& state_;
     LocalAudio& local_;

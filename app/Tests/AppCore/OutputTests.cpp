@@ -53,7 +53,7 @@ TEST_F(CoordinatorTest, AfterAPauseHereTheReceiverTakesUpWhereTheListenerWas) {
     coordinator.selectRoute(kitchen);
     confirm(kitchen);
     settle();
-    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "seek 30", "volume 0.25", "release"));
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "seek 29", "volume 0.25", "release"));
 }
 
 TEST_F(CoordinatorTest, NoFailedSelectionLeavesTheOldDeviceSounding) {

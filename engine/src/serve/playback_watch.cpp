@@ -24,12 +24,11 @@ std::uint32_t next_unplayable_count(const ipc::Envelope& event, std::uint32_t co
     return event.type == "player.playing" ? 0 : count;
 }
 
-std::optional<std::uint32_t> rewind_target(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held) {
-    // The paused position is what was heard; the player has gone on by what the receivers held.
+std::optional<std::uint32_t> rewind_by(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held) {
     if (!paused_at || held.count() <= 0) {
         return std::nullopt;
     }
-    return paused_at;
+    return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(held).count());
 }
 
 } // namespace corvane

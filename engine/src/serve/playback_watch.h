@@ -17,8 +17,9 @@ bool stale_audio_after(const ipc::Envelope& event);
 /// How many tracks in a row could not be played.
 std::uint32_t next_unplayable_count(const ipc::Envelope& event, std::uint32_t count);
 
-/// Where playback must go back to when receivers are closed with `held` audio unheard: the player has made that
-/// audio already, and the next output must have it again.
-std::optional<std::uint32_t> rewind_target(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held);
+/// How far the player must go back, in milliseconds, when receivers are closed while paused with `held` audio
+/// unheard: it has made that audio already, and the next output must have it again. Only the receivers know what
+/// they never played: audio sent into a link that went dead counts.
+std::optional<std::uint32_t> rewind_by(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held);
 
 } // namespace corvane
