@@ -154,6 +154,7 @@ public:
         output_.idle();
         discard();
         clock_.flushed(base::now());
+        emit(event::Cut{});
     }
 
 private:
