@@ -267,7 +267,7 @@ def play_on(evening, output, seconds):
     """Returns once the output has played that much more music."""
     if output in (evening.speakers, evening.headphones):
         return output.advance(seconds)
-    [playout] = [session.playout for session in output.sessions if session.playout]
+    playout = playout_of(output)
     target = playout.reached + seconds * RATE
     wait_for(lambda: playout.playing and playout.reached >= target, f"{seconds} s more on {output}")
 
