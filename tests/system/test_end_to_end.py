@@ -237,6 +237,138 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(e
     assert_told_as_heard(evening, evening.tracks[1], playout.time_of(position))
 
 
+def place_in_dawn(evening, piece):
+    place = evening.music["Dawn"].tobytes().find(piece)
+    assert place >= 0 and place % 4 == 0, "the output plays Dawn"
+    return place / 4 / RATE
+
+
+def playout_of(receiver):
+    [playout] = [session.playout for session in receiver.sessions if session.playout]
+    return playout
+
+
+def heard_at(evening, output, when):
+    """Where in "Dawn" the output was at that time, once it is past it."""
+    if output in (evening.speakers, evening.headphones):
+        frame = round((when - output.time_of(0)) * RATE)
+        wait_for(lambda: len(output.pcm) // 4 > frame + 256, "the recording to get there")
+        pcm = output.pcm
+    else:
+        playout = playout_of(output)
+        [run] = [run for run in playout.runs if run.due <= when and (run.end is None or run.position(when) < run.end)]
+        frame = run.position(when)
+        wait_for(lambda: playout.received_frames > frame + 256, "the receiver to get there")
+        pcm = playout.received()
+    return place_in_dawn(evening, pcm[frame * 4:(frame + 256) * 4])
+
+
+def heard_last(evening, output):
+    """Where in "Dawn" the output stopped."""
+    if output in (evening.speakers, evening.headphones):
+        output.advance(0.5)
+        pcm = output.pcm
+        end = int(numpy.flatnonzero(numpy.frombuffer(pcm, "<u4"))[-1]) + 1
+    else:
+        playout = playout_of(output)
+        wait_for(lambda: not playout.playing, "the receiver to stop")
+        pcm, end = playout.received(), playout.runs[-1].end
+    return place_in_dawn(evening, pcm[(end - 256) * 4:end * 4]) + 256 / RATE
+
+
+def heard_lately(evening, output):
+    """Where in "Dawn" the output was a moment ago, and when it was there: the track's start as it is heard."""
+    when = time.time() - 0.25
+    return heard_at(evening, output, when), when
+
+
+def pause_and_resume(evening, output, times):
+    """As a person does on the phone, with a second and a half between."""
+    for _ in range(times):
+        assert evening.phone.command("pause")
+        evening.phone.state(paused=True)
+        time.sleep(1.5)
+        assert evening.phone.command("resume")
+        evening.phone.state(paused=False)
+        play_on(evening, output, 2)
+
+
+def play_on(evening, output, seconds):
+    """Returns once the output has played that much more music."""
+    if output in (evening.speakers, evening.headphones):
+        return output.advance(seconds)
+    playout = playout_of(output)
+    target = playout.reached + seconds * RATE
+    wait_for(lambda: playout.playing and playout.reached >= target, f"{seconds} s more on {output}")
+
+
+def assert_the_phone_has_the_heard_start(evening, output):
+    place, when = heard_lately(evening, output)
+    told = evening.phone.states[-1]
+    assert told.playing and told.started() == pytest.approx(when - place, abs=0.3)
+
+
+@ON_BOTH_SOUND_SERVERS
+@pytest.mark.parametrize("pauses", [1, 3])
+def test_after_pauses_the_phone_takes_the_track_to_have_begun_when_it_was_heard_to_begin(evening, pauses):
+    evening.start("Big Headphones")
+    evening.transfer()
+    evening.hear(evening.headphones, beyond=10)
+    pause_and_resume(evening, evening.headphones, pauses)
+    assert_the_phone_has_the_heard_start(evening, evening.headphones)
+
+
+@pytest.mark.parametrize("pauses", [1, 3])
+def test_after_pauses_the_phone_takes_the_track_to_have_begun_when_a_receiver_began_it(evening, household, pauses):
+    kitchen = household.add_receiver("Kitchen")
+    evening.start("Kitchen")
+    evening.transfer()
+    evening.hear(kitchen, beyond=10)
+    pause_and_resume(evening, kitchen, pauses)
+    assert_the_phone_has_the_heard_start(evening, kitchen)
+
+
+def assert_shown_as_heard(evening, output, heard=None):
+    """The popover's clock shows whole seconds, so a second behind is right."""
+    before = time.time()
+    shown, _, _ = evening.app.find("Playback position").value
+    after = time.time()
+    earliest, latest = (heard, heard) if heard is not None else (heard_at(evening, output, before),
+                                                                  heard_at(evening, output, after))
+    assert earliest - 1.25 <= shown <= latest + 0.25
+
+
+def shows_what_is_heard(evening, output):
+    evening.transfer()
+    evening.hear(output, beyond=5)
+    for _ in range(3):
+        assert_shown_as_heard(evening, output)
+        play_on(evening, output, 0.7)
+
+    assert evening.phone.command("pause")
+    evening.app.find("Play")
+    assert_shown_as_heard(evening, output, heard_last(evening, output))
+    assert evening.phone.command("resume")
+    play_on(evening, output, 1.5)
+    assert_shown_as_heard(evening, output)
+
+    assert evening.phone.seek(50_000)
+    wait_for(lambda: (last := evening.heard(output)[-1]).start == 50 and last.stop > 51, "the seek to be heard")
+    assert_shown_as_heard(evening, output)
+
+
+@ON_BOTH_SOUND_SERVERS
+def test_the_popover_shows_the_place_that_is_heard(evening):
+    evening.start("Big Headphones")
+    shows_what_is_heard(evening, evening.headphones)
+
+
+def test_the_popover_shows_the_place_that_a_receiver_plays(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    evening.start("Kitchen")
+    shows_what_is_heard(evening, kitchen)
+
+
 def pick_another_context(evening):
     return evening.phone.play([evening.tracks[0].uri], context="spotify:playlist:0000000000000000000002")
 

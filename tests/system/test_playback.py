@@ -1,6 +1,7 @@
 """From a track picked in Spotify to the samples on the audio socket, through the real engine."""
 
 import concurrent.futures
+import socket
 import threading
 import time
 import types
@@ -189,6 +190,24 @@ def test_an_edit_of_the_list_before_a_join_is_heard_holds_and_is_kept(spotify, l
     shown = [(state.track, tuple(state.next)) for state in spotify.connect.states if edited < state.received < sounded - 0.25]
     assert shown and set(shown) == {(first.uri, tuple(named[name].uri for name in heard_next))}
     assert spotify.connect.told_of(named["B"].uri)[0].received - sounded == pytest.approx(0, abs=0.25)
+
+
+def test_an_output_that_fails_before_a_join_is_heard_leaves_the_track_that_was_heard_paused_where_it_fell_silent(
+        spotify, listener):
+    """The player pauses by itself, and the end of the first track is lost with the output: the phone is shown the
+    first where it fell silent, and playing takes it up there."""
+    first, second = (spotify.catalogue.add(seconds=4, formats=[FLAC]) for _ in range(2))
+    card = hold_a_join(spotify, listener, first, second)
+    card.socket.shutdown(socket.SHUT_RDWR)
+    silent = time.time()
+    heard = silent - card.heard_at(0)
+
+    told = spotify.connect.state(paused=True)
+    assert (told.track, told.position / 1000) == (first.uri, pytest.approx(heard, abs=0.3))
+    again = listener.engine.connect_audio()
+    assert spotify.connect.command("resume")
+    taken_up = first.pcm().tobytes().find(again.frames(256).tobytes())
+    assert taken_up >= 0 and taken_up / 4 / RATE == pytest.approx(heard, abs=0.3)
 
 
 def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_a_gap(sandbox, spotify, listener):

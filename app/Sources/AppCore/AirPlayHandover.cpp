@@ -99,9 +99,8 @@ Task<> AirPlayHandover::waitForPause() {
 
 void AirPlayHandover::takeBackUnheard() {
     const PlaybackSnapshot& now = state_.snapshot();
-    if (const Duration unheard = local_.unheard();
-        unheard > 0ns && now.transport == TransportState::paused && now.position) {
-        state_.send(&Corvane::seek, std::max(*now.position - unheard, 0ns));
+    if (local_.unheard() > 0ns && now.transport == TransportState::paused && now.position) {
+        state_.send(&Corvane::seek, std::max(*now.position - local_.unheardByTheEngine(), 0ns));
     }
 }
 

@@ -38,6 +38,7 @@ public:
 private:
     /// An engine that was busy with the receiver may report its pause, and where it was, only afterwards.
     Task<> waitForPause();
+    /// The engine has made what the local output holds, which the receiver is to have again.
     void takeBackUnheard();
 
     CoordinatorState& state_;

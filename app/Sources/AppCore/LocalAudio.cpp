@@ -142,6 +142,12 @@ Duration LocalAudio::unheard() const {
     return frames > 0 ? std::chrono::ceil<Duration>(length) + outsideTheRing : 0ns;
 }
 
+Duration LocalAudio::unheardByTheEngine() const {
+    // The engine counts what waits here as unheard, as long as the device plays it; what lay beyond the ring, in the
+    // socket and in the device, it may take for heard.
+    return unheard() > 0ns ? outsideTheRing : 0ns;
+}
+
 Task<> LocalAudio::drain() {
     const Instant deadline = state_.scheduler.now() + drainLimit;
     while (state_.scheduler.now() < deadline && buffer().hasData()) {

@@ -35,8 +35,10 @@ public:
     /// Finishes once what is buffered has been heard, or has had its time.
     Task<> drain();
 
-    /// At most how far a paused engine is ahead of the listener, by audio that waits here or was dropped unheard.
+    /// At most how much of what the engine has made nobody has heard: what waits here or was dropped unheard.
     Duration unheard() const;
+    /// At most how far the place that a paused engine tells is ahead of the listener.
+    Duration unheardByTheEngine() const;
     /// What was dropped no longer leads up to the engine's position.
     void forgetDropped() { droppedFrames_ = 0; }
 

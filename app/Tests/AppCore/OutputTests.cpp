@@ -46,6 +46,16 @@ TEST_F(CoordinatorTest, AudioThatNothingPlayedIsTakenBackOnceTheEngineSaysWhereI
     EXPECT_THAT(commands(), ElementsAre("seek 29", "volume 0.25", "release", "play"));
 }
 
+TEST_F(CoordinatorTest, AfterAPauseHereTheReceiverTakesUpWhereTheListenerWas) {
+    playOnDesk();
+    ASSERT_TRUE(buffersAudio());
+    report(Event::Became{paused, 30s});
+    coordinator.selectRoute(kitchen);
+    confirm(kitchen);
+    settle();
+    EXPECT_THAT(commands(), ElementsAre("hold kitchen", "seek 29", "volume 0.25", "release"));
+}
+
 TEST_F(CoordinatorTest, NoFailedSelectionLeavesTheOldDeviceSounding) {
     playOnDesk();
     const std::pair<std::function<void()>, Reason> failures[] = {

@@ -111,8 +111,7 @@ Deck::News Deck::on_event(const castora_playback::PlayerEvent& any) {
                               set_position(drifted.position_ms);
                               return News::Changed;
                           },
-                          // It counts what the output has taken, which may not have been heard yet: the playhead
-                          // runs on from the last start unless playback was held up.
+                          // The playhead runs on from the last start unless playback was held up.
                           [&](const event::PositionReport&) { return News::None; },
                           [&](const event::PreloadDue&) {
                               preload_due_ = true;

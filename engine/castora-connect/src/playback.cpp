@@ -148,9 +148,14 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
     if (end && end->unheard > std::chrono::milliseconds::zero()) {
         heard = heard_playhead();
     }
+    const bool was_playing = !deck_.playhead().paused;
     switch (deck_.on_event(event)) {
     case Deck::News::None: return deck_.expect(tracks_.following());
-    case Deck::News::Changed: break;
+    case Deck::News::Changed:
+        if (was_playing && deck_.playhead().paused) {
+            take_up_after_failure();
+        }
+        break;
     case Deck::News::Loaded: may_ask_autoplay_ = true; break;
     case Deck::News::Ended:
         if (heard) {
@@ -174,6 +179,16 @@ void Playback::on_player_event(const castora_playback::PlayerEvent& event) {
         break;
     }
     settle();
+}
+
+void Playback::take_up_after_failure() {
+    if (still_heard_.empty()) {
+        return;
+    }
+    // What the output held of the track before is lost with it, and that track was heard, not the one that followed.
+    const std::uint32_t heard_ms = still_heard_.front().playhead.position_at(service_time(session_));
+    take_up_heard();
+    load(heard_ms);
 }
 
 castora_protocol::player::PlayerState Playback::state() const {

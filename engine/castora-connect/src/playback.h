@@ -74,6 +74,9 @@ private:
     void let_go();
     /// The user acts on the track that is heard: it is taken up again with the list as it was. False if none was held.
     bool take_up_heard();
+    /// The player has paused by itself, as it does when its output fails: the track that was heard is taken up,
+    /// paused, where it was heard.
+    void take_up_after_failure();
     /// What follows the track that is heard, in order: those that the output holds, then the list's.
     std::vector<Track> heard_next() const;
     /// A change to the list applies to the lists of the tracks still heard too, so that none is lost.

@@ -17,7 +17,10 @@ public:
     /// The first packet of the order is going to the sink.
     struct Began {};
     /// Another `report_interval` of the track has gone to the sink.
-    struct Progressed {};
+    struct Progressed {
+        /// How long the sink will take to play what it has been given, if it keeps count. Like `Ended::unplayed`.
+        std::optional<base::Duration> unplayed;
+    };
     struct Ended {
         /// How long the sink will take to play the last of the track, if it keeps count. It goes with a report that
         /// crosses threads at once, and the output thread does not keep the runtime's time.

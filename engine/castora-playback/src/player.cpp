@@ -123,6 +123,7 @@ public:
             if (state_ == State::Playing) {
                 clock_.resume(base::now());
                 output_.play(track_->stream->packets());
+                reporter_ = base::spawn(report_heard());
             }
             // No report may come before the end to announce it.
             announce_preload();
@@ -168,6 +169,7 @@ private:
 
     void unload(State next) {
         transition_ = {};
+        reporter_ = {};
         output_.idle();
         track_.reset();
         state_ = next;
@@ -215,16 +217,18 @@ private:
         state_ = State::Playing;
         clock_.resume(base::now());
         output_.play(track_->stream->packets());
-        emit(event::Playing{request_, position_ms_});
+        emit(event::Playing{request_, heard_ms()});
+        reporter_ = base::spawn(report_heard());
         announce_preload();
     }
 
     void pause_output() {
         state_ = State::Paused;
+        reporter_ = {};
         output_.stop();
         catch_up();
         clock_.pause(base::now());
-        emit(event::Paused{request_, position_ms_});
+        emit(event::Paused{request_, heard_ms()});
         announce_preload();
     }
 
@@ -262,17 +266,42 @@ private:
     /// The listener hears the position only from now on.
     void handle(Output::Began) {
         if (!clock_.begin(base::now())) {
-            emit(event::PositionDrifted{request_, position_ms_});
+            emit(event::PositionDrifted{request_, heard_ms()});
         }
     }
 
-    void handle(Output::Progressed) {
-        if (catch_up()) {
-            emit(event::PositionReport{request_, position_ms_});
-        } else {
-            emit(event::PositionDrifted{request_, position_ms_});
+    void handle(const Output::Progressed& progressed) {
+        const bool in_time = catch_up();
+        if (progressed.unplayed) {
+            clock_.counted(base::now(), *progressed.unplayed);
+        }
+        if (!in_time) {
+            emit(event::PositionDrifted{request_, heard_ms()});
         }
         announce_preload();
+    }
+
+    /// How far the listener has got: what the output still holds has not been heard yet. Negative while the output
+    /// still plays what came before the track.
+    base::Duration heard(base::Instant now) const { return milliseconds(position_ms_) - clock_.backlog(now); }
+    std::uint32_t heard_ms() const {
+        const milliseconds at = std::chrono::floor<milliseconds>(heard(base::now()));
+        return static_cast<std::uint32_t>(std::max(at, milliseconds::zero()).count());
+    }
+
+    /// Tells the place that is heard each time it reaches a whole second, which is what a clock of minutes and seconds
+    /// shows: a report at any other time would show the second before for up to a second.
+    base::Task<> report_heard() {
+        while (true) {
+            const base::Instant now = base::now();
+            const base::Duration at = heard(now);
+            const base::Duration next = at < base::Duration::zero()
+                                            ? base::Duration::zero()
+                                            : std::chrono::floor<std::chrono::seconds>(at) + std::chrono::seconds(1);
+            // Just past it, so that no rounding puts the report into the second before.
+            co_await base::sleep_until(now + (next - at) + milliseconds(1));
+            emit(event::PositionReport{request_, heard_ms()});
+        }
     }
 
     void handle(const Output::Ended& ended) {
@@ -312,6 +341,8 @@ private:
 
     /// The load or the delayed stop that is under way.
     base::TaskHandle<> transition_;
+    /// While the output plays.
+    base::TaskHandle<> reporter_;
     base::TaskHandle<> follower_ = base::spawn(follow_output());
 };
 

@@ -44,6 +44,13 @@ public:
         return false;
     }
 
+    /// The output has counted what it still holds, which is better than the estimate.
+    void counted(base::Instant now, base::Duration unplayed) {
+        if (!paused_at_) {
+            dry_at_ = now + std::min(unplayed, longest_backlog);
+        }
+    }
+
     base::Duration backlog(base::Instant now) const {
         return std::max(dry_at_ - paused_at_.value_or(now), base::Duration::zero());
     }

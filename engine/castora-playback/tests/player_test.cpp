@@ -57,6 +57,8 @@ struct Recording {
     int room = INT32_MAX;
     bool blocked = false;
     bool refuses = false;
+    /// What the sink says it has still to play, as a receiver counts it.
+    std::optional<base::Duration> unplayed;
 
     auto with(auto access) {
         const std::scoped_lock lock(mutex);
@@ -90,6 +92,10 @@ public:
 
     void before_packet() override {
         cuts_when_taken_ = recording_->with([](Recording& recording) { return recording.cuts; });
+    }
+
+    std::optional<base::Duration> unplayed() const override {
+        return recording_->with([](Recording& recording) { return recording.unplayed; });
     }
 
 private:
@@ -166,7 +172,6 @@ protected:
 
 TEST_F(PlayerTest, JoinsAPreloadedTrackAndStopsOnlyWhenItsEndHasBeenHeard) {
     start(first_);
-    EXPECT_GE(next<event::PositionReport>().position_ms, 1000U);
     next<event::PreloadDue>();
     player_->preload(second_.uri);
     // The sink took the track at once, so all of it is still to be heard.
@@ -218,11 +223,14 @@ TEST_F(PlayerTest, ObeysWhileTheSinkIsBlockedAndLosesNothingToAPause) {
     set_room(3);
     start(first_);
     wait_for_sink([](Recording& recording) { return recording.blocked; });
+    // Four packets have gone to the output, and as much is heard as time has passed.
+    ASSERT_GT(milliseconds_in(4 * Decoder::packet_frames), 100U);
+    runtime_.advance(100ms);
     player_->pause();
-    const std::uint32_t position_ms = milliseconds_in(4 * Decoder::packet_frames);
-    EXPECT_EQ(next<event::Paused>().position_ms, position_ms);
+    EXPECT_EQ(next<event::Paused>().position_ms, 100U);
+    runtime_.advance(1s);
     player_->play();
-    EXPECT_EQ(next<event::Playing>().position_ms, position_ms);
+    EXPECT_EQ(next<event::Playing>().position_ms, 100U);
     player_->pause();
     next<event::Paused>();
     player_->play();
@@ -259,6 +267,7 @@ TEST_F(PlayerTest, APacketOnItsWayToTheSinkWhenTheTrackIsCutIsOlderThanTheCut) {
 TEST_F(PlayerTest, ObeysWhileTheFileStalls) {
     first_.stalls_at = first_.file.size() / 2;
     start(first_);
+    runtime_.advance(1100ms);
     next<event::PositionReport>();
     player_->pause();
     next<event::Paused>();
@@ -293,6 +302,7 @@ TEST_F(PlayerTest, SeeksWhileLoadingWhilePausedAndPastTheEnd) {
     next<event::EndOfTrack>();
     EXPECT_TRUE(take_samples() == first_.from(2001));
 
+    runtime_.advance(1s);
     player_->load(first_.uri, true, UINT32_MAX);
     next<event::RequestIdAssigned>();
     next<event::TrackLoaded>();
@@ -342,6 +352,36 @@ TEST_F(PlayerTest, AFailedPreloadIsSilentAndTriedAgain) {
     EXPECT_FALSE(events_.try_recv());
     runtime_.advance(1ms);
     next<event::Stopped>();
+}
+
+TEST_F(PlayerTest, ReportsWhatIsHeardAsItReachesEachSecond) {
+    // More than two seconds go to the output at once.
+    set_room(static_cast<int>(frames_in(2200) / Decoder::packet_frames));
+    start(first_);
+    wait_for_sink([](Recording& recording) { return recording.blocked; });
+    runtime_.settle();
+    EXPECT_FALSE(runtime_.has_timer(1s));
+    EXPECT_TRUE(runtime_.has_timer(1001ms));
+    runtime_.advance(1001ms);
+    EXPECT_EQ(next<event::PositionReport>().position_ms, 1001U);
+    runtime_.advance(999ms);
+    EXPECT_FALSE(events_.try_recv());
+    runtime_.advance(1ms);
+    EXPECT_EQ(next<event::PositionReport>().position_ms, 2001U);
+}
+
+TEST_F(PlayerTest, TakesWhatTheSinkCountsAsUnplayedOverItsOwnReckoning) {
+    // A second and a little more goes out at once, of which the receiver says it has 300 ms still to play.
+    recording_->with([](Recording& recording) { recording.unplayed = 300ms; });
+    const int packets = static_cast<int>(frames_in(1100) / Decoder::packet_frames);
+    set_room(packets);
+    start(first_);
+    wait_for_sink([](Recording& recording) { return recording.blocked; });
+    runtime_.settle();
+    player_->pause();
+    const auto given = static_cast<double>(milliseconds_in((packets + 1) * Decoder::packet_frames));
+    // The output may have taken one more packet since it counted.
+    EXPECT_NEAR(next<event::Paused>().position_ms, given - 300, milliseconds_in(Decoder::packet_frames) + 1);
 }
 
 TEST_F(PlayerTest, ReportsDriftAfterBeingHeldUp) {

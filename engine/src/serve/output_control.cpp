@@ -115,11 +115,10 @@ Task<> OutputControl::close_session() {
 }
 
 void OutputControl::rewind(base::Duration held) {
-    if (const auto target = rewind_target(paused_at_, held)) {
-        logger.info("airplay: paused session ended holding {}; taking playback back to {} ms",
-                    base::format_duration(held), *target);
-        playback_.send({.kind = EngineCommand::Seek, .position_ms = *target});
-        paused_at_ = target;
+    if (const auto back = rewind_by(paused_at_, held)) {
+        logger.info("airplay: paused session ended holding {}; taking playback back by {} ms",
+                    base::format_duration(held), *back);
+        playback_.send({.kind = EngineCommand::Rewind, .position_ms = *back});
     }
 }
 

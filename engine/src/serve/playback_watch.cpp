@@ -24,12 +24,11 @@ std::uint32_t next_unplayable_count(const ipc::Envelope& event, std::uint32_t co
     return event.type == "player.playing" ? 0 : count;
 }
 
-std::optional<std::uint32_t> rewind_target(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held) {
+std::optional<std::uint32_t> rewind_by(std::optional<std::uint32_t> paused_at, std::chrono::nanoseconds held) {
     if (!paused_at || held.count() <= 0) {
         return std::nullopt;
     }
-    const auto held_ms = std::chrono::floor<std::chrono::milliseconds>(held).count();
-    return held_ms < *paused_at ? *paused_at - static_cast<std::uint32_t>(held_ms) : 0;
+    return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(held).count());
 }
 
 } // namespace corvane

@@ -189,6 +189,12 @@ base::Result<> LiveSession::apply(EngineCommand command) {
     case EngineCommand::Next: return spirc_.next();
     case EngineCommand::Previous: return spirc_.prev();
     case EngineCommand::Seek: return spirc_.set_position_ms(command.position_ms);
+    case EngineCommand::Rewind:
+        // The player's own place, which is ahead of the one it told by what the output held.
+        if (const auto place = player_->place()) {
+            return spirc_.set_position_ms(place->position_ms - std::min(place->position_ms, command.position_ms));
+        }
+        break;
     case EngineCommand::SetShuffle: return spirc_.shuffle(command.enabled);
     case EngineCommand::SetRepeat: return spirc_.repeat(command.enabled);
     case EngineCommand::SignOut: sign_out(); break;

@@ -45,11 +45,10 @@ TEST(PlaybackWatch, FollowsASessionsEvents) {
     }
 }
 
-TEST(PlaybackWatch, RewindsByTheHeldAudioButNotPastTheStart) {
-    EXPECT_EQ(rewind_target(5'000, 1'500'900us), 3'500U);
-    EXPECT_EQ(rewind_target(1'000, 1'500ms), 0U);
-    EXPECT_EQ(rewind_target(5'000, 0ms), std::nullopt);
-    EXPECT_EQ(rewind_target(std::nullopt, 1s), std::nullopt);
+TEST(PlaybackWatch, RewindsByTheHeldAudioOnlyWhilePaused) {
+    EXPECT_EQ(rewind_by(5'000, 1'500'100us), 1'501U);
+    EXPECT_EQ(rewind_by(5'000, 0ms), std::nullopt);
+    EXPECT_EQ(rewind_by(std::nullopt, 1s), std::nullopt);
 }
 
 } // namespace
