@@ -1,4 +1,4 @@
-"""python3 -m demo [FOLDER]: FOLDER takes the screenshot and the recordings."""
+"""python3 -m demo [FOLDER]: each run keeps its screenshot and recordings in a new folder of its own in FOLDER."""
 
 import os
 import pathlib
@@ -14,6 +14,7 @@ from peers.spotify.audio_files import RATE
 from .album import add_album
 from .own_desktop import OwnDesktop
 from .phone import COMMANDS, Phone
+from .runs import new_run_folder
 
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
@@ -88,7 +89,6 @@ class Demo:
             played[name] = b"".join(session.playout.heard() for session in receiver.sessions if session.playout)
         for name, pcm in played.items():
             path = self._folder / f"{name}.wav"
-            path.unlink(missing_ok=True)
             if sound := pcm[(len(pcm) - len(pcm.lstrip(b"\0"))) // 4 * 4:]:
                 with wave.open(str(path), "wb") as file:
                     file.setparams((2, 2, RATE, 0, "NONE", ""))
@@ -106,14 +106,14 @@ def end(*_):
     sys.exit(0)
 
 
-def main(folder):
-    folder.mkdir(parents=True, exist_ok=True)
+def main(base):
     sys.stdout.reconfigure(line_buffering=True)
     for number in ENDING_SIGNALS:
         signal.signal(number, end)
     print("Composing music and starting the stand-ins, in a temporary home with a network of its own…")
     own = OwnDesktop()
     sandbox = Sandbox(keep=own.files)
+    folder = new_run_folder(base)
     try:
         own.share_with(sandbox)
         demo = Demo(sandbox, folder)
@@ -130,6 +130,15 @@ def main(folder):
             sandbox.close()
         finally:
             sandbox.remove()
+            say_what_was_kept(folder)
+
+
+def say_what_was_kept(folder):
+    if any(folder.iterdir()):
+        print(f"\nThis run's files are in {folder}.")
+    else:
+        folder.rmdir()
+        print("\nThis run saved nothing.")
 
 
 if __name__ == "__main__":

@@ -415,3 +415,24 @@ def test_a_member_that_refuses_an_anchor_leaves_the_others_playing_on_one_timeli
         wait_for(lambda: refusing.session.torn_down, "the refusing member's teardown")
         assert not refusing.session.playout.runs
     assert "output.failed" not in [event["type"] for event in listener.control.history]
+
+
+@pytest.mark.parametrize("refuse", [refuse_the_first_anchor, refuse_every_anchor], ids=["once", "always"])
+def test_a_leader_that_refuses_an_anchor_is_never_left_out_of_its_group(sandbox, spotify, speakers, refuse):
+    listener = Listener(sandbox, spotify, seconds=30)
+    leader, *members = theater = speakers.add_home_theater(2)
+    refuse(leader)
+    listener.select(leader, members=[member.address for member in members])
+    listener.play()
+    if refuse is refuse_the_first_anchor:
+        wait_until_all_settled(speakers, theater)
+        lines = {round(run.start / RATE - run.due, 3) for receiver in theater for run in receiver.session.playout.runs}
+        assert len(lines) == 1, lines
+        assert "output.failed" not in [event["type"] for event in listener.control.history]
+    else:
+        # The others keep to its clock: without it they would play on a timeline that nobody keeps.
+        listener.control.expect("output.failed", cause="refused_to_start")
+        assert all(receiver.session.torn_down for receiver in theater)
+        assert not leader.session.playout.runs
+        assert not any(member.session.playout.playing for member in members)
+    assert "output.member_lost" not in [event["type"] for event in listener.control.history]

@@ -13,6 +13,7 @@ from harness import wait_for
 from harness.listening import RATE, Listener, Stretch
 from harness.network import ServiceLink
 from harness.sound import KINDS
+from peers.spotify.connect import PLAYLIST
 
 LENGTHS = {"Dawn": 90, "Dusk": 30}
 CODE = "4821"
@@ -204,6 +205,41 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(e
     [playout] = [session.playout for session in kitchen.sessions if session.playout]
     position = playout.received().find(evening.music["Dusk"][:256].tobytes()) // 4
     assert_told_as_heard(evening, evening.tracks[1], playout.time_of(position))
+
+
+def pick_another_context(evening):
+    return evening.phone.play([evening.tracks[0].uri], context="spotify:playlist:0000000000000000000002")
+
+
+def skip(evening):
+    return evening.phone.command("skip_next")
+
+
+@pytest.mark.parametrize("context, jump, looked_up_after", [(["Dusk"], pick_another_context, False),
+                                                            (["Dusk", "Dawn"], skip, True)],
+                         ids=["pick", "skip while the context is looked up"])
+def test_a_jump_while_the_last_track_plays_out_is_shown_at_once(evening, household, context, jump, looked_up_after):
+    """The track has gone to the application whole, and more than a second of it is still to be heard: the jump throws
+    that away, and the popover follows the music. A skip waits for the rest of the context, which comes after it."""
+    app = evening.start("Big Headphones")
+    tracks = {track.name: track.uri for track in evening.tracks}
+    looked_up = household.spotify.contexts.hold(PLAYLIST)
+    if not looked_up_after:
+        looked_up.set()
+    assert evening.phone.transfer([tracks[name] for name in context], position_ms=24_000, paused=True)
+    evening.phone.state(track=tracks["Dusk"], paused=True, buffering=False)
+    assert evening.phone.command("resume")
+    evening.hear(evening.headphones, beyond=LENGTHS["Dusk"] - 2.5)
+    assert app.shown(re.compile("Dusk"))
+
+    jumped = time.monotonic()
+    assert jump(evening)
+    looked_up.set()
+    app.find(re.compile("Dawn"))
+    shown = time.monotonic() - jumped
+    ending, after = evening.hear(evening.headphones, 2)
+    assert begins(ending, "Dusk", 24) and ending.stop < LENGTHS["Dusk"] - 0.5 and begins(after, "Dawn", 0)
+    assert shown < 0.5
 
 
 @ON_BOTH_SOUND_SERVERS
@@ -482,6 +518,33 @@ def test_a_member_that_refuses_to_start_is_named_as_such_and_the_others_play_on(
     app.find("Pause")
     assert not app.shown(re.compile("missing|could not be reached|Reconnecting"))
     assert "could not select the AirPlay receiver" not in app.process.log
+
+
+def test_a_leader_that_refuses_to_start_fails_its_group_which_is_tried_again_and_plays_in_step(evening, household):
+    cinema, left, right = household.add_home_theater("Cinema", "Left", "Right")
+    cinema.refuse["SETRATEANCHORTIME"] = 500
+    app = evening.start("Cinema")
+    evening.transfer(at=10)
+    # The others keep to its clock, and it is the one that was chosen: they do not play on without it.
+    app.find(re.compile(r"^Cinema refused to start playing\. Trying again \(1 of 5\)\."), timeout=40)
+    # Taking a connection proves nothing of a receiver that refuses once it is asked to play: the attempts count on.
+    app.find(re.compile(r"^Cinema refused to start playing\. Trying again \(2 of 5\)\."), timeout=40)
+    assert not app.shown(re.compile("could not be reached|missing|plays on without"))
+    assert "no member of this group" not in app.process.log
+    assert all(len(each.sessions) >= 2 and each.sessions[0].torn_down for each in (cinema, left, right))
+    assert not any(session.playout.runs for session in cinema.sessions if session.playout)
+
+    cinema.refuse.pop("SETRATEANCHORTIME")
+    app.wait_for_output("Cinema")
+    wait_for(lambda: all(each.session.playout and each.session.playout.heard_frames > RATE
+                         for each in (cinema, left, right)), "the group to play again", timeout=40)
+    # One anchor for all: they play the same music at the same moment.
+    runs = [run for each in (cinema, left, right) for run in each.session.playout.runs]
+    assert len(runs) == 3
+    assert len({round(run.start / RATE - run.due, 3) for run in runs}) == 1, runs
+    [heard] = evening.listener.stretches(cinema.session.playout.heard())
+    assert heard.track == "Dawn"
+    assert not app.shown(re.compile("refused"))
 
 
 def test_a_receiver_renamed_while_it_plays_is_named_anew(evening, household):

@@ -57,7 +57,7 @@ def test_the_name_and_verbose_logging_reach_the_next_engine(household):
     wait_for(lambda: app.engines not in ([], [engine]), "another engine")
 
 
-def test_volume_keys_and_update_checks(household):
+def test_volume_keys(household):
     app = household.launch_signed_in()
     app.pick_output("Speakers")
     app.find("Larkmoor volume", description="25 percent")
@@ -69,17 +69,21 @@ def test_volume_keys_and_update_checks(household):
     app.press("ctrl+alt+XF86AudioRaiseVolume")
     wait_for(lambda: (household.setting("preferredVolume") or 0) > 0.25, "a higher level")
 
-    app.click("Check for updates automatically", checked=True)
-    app.find("Check for updates automatically", checked=False)
-    app.click("Check for Updates…")
-    wait_for(lambda: app.process.log.count("update check could not reach the feed") == 2, "a second check")
-
     assert app.stop() == 0
     app = household.launch()
-    app.open_settings()
-    app.find("Check for updates automatically", checked=False)
-    app.click("Advanced")
+    app.open_settings("Advanced")
     app.find("volume keys, Ctrl+Alt · armed · no press seen")
+
+
+def test_a_build_without_an_update_feed_says_that_it_does_not_check(household):
+    app = household.launch_signed_in()
+    app.open_settings()
+    app.find("This build of Larkmoor does not check for updates.")
+    assert not app.shown("Check for updates automatically") and not app.shown("Check for Updates…")
+    app.click("About")
+    app.find(re.compile("^Website"))
+    assert not app.shown("Check for Updates…")
+    assert "update check" not in app.process.log
 
 
 def test_the_preferred_output_is_stored_and_cleared_even_when_absent(household):
@@ -165,7 +169,8 @@ def test_every_tab_stays_on_a_small_screen(sandbox):
 
 
 # The last control of each view, which a person reaches by scrolling to its end.
-LAST = {"main": "More", "picker": re.compile("^Speakers, "), "General": "Check for updates automatically",
+LAST = {"main": "More", "picker": re.compile("^Speakers, "),
+        "General": "This build of Larkmoor does not check for updates.",
         "Output": re.compile("^Larkmoor routes its audio"), "Spotify": re.compile("^Signing out removes"),
         "Advanced": re.compile("^Raises the playback engine's log level"),
         "About": re.compile("^Larkmoor is an independent product")}

@@ -324,7 +324,7 @@ void OutputControl::reportRouteUnavailable(const OutputRoute& route, RouteUnavai
         pairing_.setResumesAfterPairing(resumeIfRecovered);
     }
     if (isWorthRetrying(reason)) {
-        recovery_.begin(resumeIfRecovered);
+        recovery_.begin(resumeIfRecovered, isProvenByConnecting(reason));
     } else {
         recovery_.cancel();
     }

@@ -12,10 +12,10 @@ RouteRecoverer::RouteRecoverer(CoordinatorState& state, RestartBudget budget, At
       onEnded_(std::move(onEnded)),
       scope_(state.scheduler) {}
 
-void RouteRecoverer::begin(bool resumeIfRecovered) {
+void RouteRecoverer::begin(bool resumeIfRecovered, bool successProvesIt) {
     if (!isRunning_ && !state_.isAsleep && !state_.routeIntent.is<OutputRoute::Unselected>()) {
         isRunning_ = true;
-        run(state_.routeIntent, resumeIfRecovered);
+        run(state_.routeIntent, resumeIfRecovered, successProvesIt);
     }
 }
 
@@ -27,7 +27,7 @@ void RouteRecoverer::cancel() {
     }
 }
 
-Task<> RouteRecoverer::run(OutputRoute route, bool resumeIfRecovered) {
+Task<> RouteRecoverer::run(OutputRoute route, bool resumeIfRecovered, bool successProvesIt) {
     for (;;) {
         const auto decision = budget_.recordFailure(state_.scheduler.now());
         if (const auto* exhausted = decision.as<RestartBudget::Decision::GiveUp>()) {
@@ -39,7 +39,7 @@ Task<> RouteRecoverer::run(OutputRoute route, bool resumeIfRecovered) {
         co_await scope_.sleep(retry.after);
         publish(route, retry.attempt, RouteRecovery::Phase::attempting);
         if (co_await scope_.wait(attempt_(route))) {
-            succeed(route, retry.attempt, resumeIfRecovered);
+            succeed(route, retry.attempt, resumeIfRecovered, successProvesIt);
             break;
         }
     }
@@ -47,9 +47,11 @@ Task<> RouteRecoverer::run(OutputRoute route, bool resumeIfRecovered) {
     onEnded_();
 }
 
-void RouteRecoverer::succeed(const OutputRoute& route, int attempt, bool resumes) {
+void RouteRecoverer::succeed(const OutputRoute& route, int attempt, bool resumes, bool successProvesIt) {
     qCInfo(Log::routeLocal, "output recovered on attempt %d", attempt);
-    budget_.reset();
+    if (successProvesIt) {
+        budget_.reset();
+    }
     ++state_.reliability.recovered;
     state_.record(DiagnosticEvent::Detail::RouteRecovered{route.displayName()});
     state_.set(&PlaybackSnapshot::recovery, std::nullopt);

@@ -18,14 +18,16 @@ public:
     bool isRunning() const { return isRunning_; }
 
     /// Does nothing without a chosen output, during sleep, or while it runs. The first attempt comes after a wait.
-    void begin(bool resumeIfRecovered);
+    /// Unless `successProvesIt`, a success keeps the failures counted so far, so that an output that fails
+    /// again each time once it is used is given up at last.
+    void begin(bool resumeIfRecovered, bool successProvesIt = true);
     /// Also takes back the news of having given up.
     void cancel();
     void resetBudget() { budget_.reset(); }
 
 private:
-    Task<> run(OutputRoute route, bool resumeIfRecovered);
-    void succeed(const OutputRoute& route, int attempt, bool resumes);
+    Task<> run(OutputRoute route, bool resumeIfRecovered, bool successProvesIt);
+    void succeed(const OutputRoute& route, int attempt, bool resumes, bool successProvesIt);
     void giveUp(const OutputRoute& route, int attempts);
     void publish(const OutputRoute& route, int attempt, RouteRecovery::Phase phase);
 

@@ -17,6 +17,7 @@ QString text(RouteUnavailableReason reason, const SystemCauses& causes) {
     case airPlayPairingRequired: return "asks for a pairing code";
     case airPlayAccessRestricted: return "refused by its Home's Speakers & TV setting";
     case airPlayOtherPort: return "takes AirPlay on another port than 7000";
+    case airPlayRefusedToStart: return "refused to start playing";
     }
     std::unreachable();
 }

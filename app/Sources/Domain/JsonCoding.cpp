@@ -32,7 +32,7 @@ QStringList names(RouteUnavailableReason) {
     return {"deviceDisappeared",      "rendererFailed",          "noSelection",
             "airPlayUnreachable",     "airPlayClockPortsBusy",   "localNetworkDenied",
             "airPlayPairingRequired", "airPlayAccessRestricted", "airPlayClockPortsDenied",
-            "airPlayOtherPort"};
+            "airPlayOtherPort",       "airPlayRefusedToStart"};
 }
 
 QStringList names(VolumeKeyModifier) {

@@ -17,6 +17,8 @@ enum class RouteUnavailableReason {
     airPlayClockPortsDenied,
     /// It takes AirPlay on another port than the one the engine dials.
     airPlayOtherPort,
+    /// It took the connection but would not start playing, and the receivers that play with it keep to its clock.
+    airPlayRefusedToStart,
 };
 
 /// Whether trying again by ourselves can help.
@@ -25,6 +27,12 @@ constexpr bool isWorthRetrying(RouteUnavailableReason reason) {
            reason != RouteUnavailableReason::airPlayAccessRestricted &&
            reason != RouteUnavailableReason::airPlayClockPortsDenied &&
            reason != RouteUnavailableReason::airPlayOtherPort;
+}
+
+/// Whether taking a connection again shows that it works. One that failed only once it was asked to play shows
+/// nothing by that.
+constexpr bool isProvenByConnecting(RouteUnavailableReason reason) {
+    return reason != RouteUnavailableReason::airPlayRefusedToStart;
 }
 
 /// Whether the user is offered another try.

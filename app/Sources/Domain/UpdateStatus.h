@@ -35,6 +35,8 @@ struct UpdateStatus {
     std::optional<QDateTime> lastCheckedAt;
     bool automaticChecksEnabled = false;
     UpdatePhase phase;
+    /// False in a build without an update feed, which never checks and offers no check.
+    bool hasFeed = true;
 
     bool operator==(const UpdateStatus&) const = default;
 };

@@ -263,6 +263,7 @@ RouteUnavailableReason routeFailure(const std::optional<QString>& cause) {
                       {u"clock_ports_denied", airPlayClockPortsDenied},
                       {u"pairing_required", airPlayPairingRequired},
                       {u"access_restricted", airPlayAccessRestricted},
+                      {u"refused_to_start", airPlayRefusedToStart},
                   },
                   airPlayUnreachable);
 }

@@ -39,8 +39,7 @@ struct LarkmoorApp {
     SettingsFile defaults{SettingsFile::standardPath(Product::identifier)};
     UserDefaultsSettingsStore settings{defaults};
     FileCredentialStore credentials{FileCredentialStore::standardDirectory(Product::identifier), excludeFromBackups};
-    UpdateController updates{Product::shortVersion, httpsUpdateFeed(configuredUpdateFeedAddress()), defaults,
-                             scheduler};
+    UpdateController updates{Product::shortVersion, configuredUpdateFeed(), defaults, scheduler};
     CoreAudioDeviceProvider devices{makePulseAudioHardware()};
     Directions directions = linuxDirections();
     AirPlayBrowser browser{std::make_unique<AvahiDiscovery>(), scheduler, directions};

@@ -33,7 +33,7 @@ UpdateController::UpdateController(const QString& runningVersion, UpdateFeed fee
     : feed_(std::move(feed)),
       defaults_(defaults),
       scheduler_(scheduler),
-      statuses_({.runningVersion = runningVersion, .automaticChecksEnabled = true}),
+      statuses_({.runningVersion = runningVersion, .automaticChecksEnabled = bool(feed_), .hasFeed = bool(feed_)}),
       scope_(scheduler) {}
 
 template <typename Change>
@@ -46,7 +46,7 @@ void UpdateController::publish(Change change) {
 }
 
 void UpdateController::start() {
-    if (std::exchange(isStarted_, true)) {
+    if (!feed_ || std::exchange(isStarted_, true)) {
         return;
     }
     const bool isAutomatic = defaults_.get<bool>(automaticChecksKey).value_or(true);
@@ -64,6 +64,9 @@ void UpdateController::checkNow() {
 }
 
 void UpdateController::setAutomaticChecks(bool enabled) {
+    if (!feed_) {
+        return;
+    }
     publish([&](UpdateStatus& next) { next.automaticChecksEnabled = enabled; });
     if (isStarted_) {
         defaults_.set(automaticChecksKey, enabled);

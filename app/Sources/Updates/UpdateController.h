@@ -9,6 +9,7 @@
 namespace larkmoor {
 
 /// Tells whether a newer release exists: at launch, daily and on request. It downloads and installs nothing.
+/// Without a feed it never checks, and says so.
 class UpdateController final : public UpdateService {
 public:
     /// `defaults` remembers whether checks are automatic, and must outlive the controller.

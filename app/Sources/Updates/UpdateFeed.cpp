@@ -8,8 +8,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <string_view>
+
 namespace larkmoor {
 namespace {
+
+constexpr std::string_view configuredAddress = LARKMOOR_UPDATE_FEED;
+// Configuring refuses any other address too; this holds for a build that defines the address by other means.
+static_assert(configuredAddress.empty() || configuredAddress.starts_with("https://"),
+              "the update feed must be an https address");
 
 constexpr qint64 sizeLimit = 64 * 1024;
 constexpr Duration timeLimit = 30s;
@@ -54,8 +61,11 @@ UpdateFeed httpsUpdateFeed(const QString& address) {
     return [url = QUrl(address)] { return latestVersion(url); };
 }
 
-QString configuredUpdateFeedAddress() {
-    return LARKMOOR_UPDATE_FEED;
+UpdateFeed configuredUpdateFeed() {
+    if (configuredAddress.empty()) {
+        return {};
+    }
+    return httpsUpdateFeed(QString::fromUtf8(configuredAddress.data(), std::ssize(configuredAddress)));
 }
 
 } // namespace larkmoor

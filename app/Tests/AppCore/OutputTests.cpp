@@ -286,6 +286,22 @@ TEST_F(CoordinatorTest, ALostReceiverIsRecoveredAndPlaybackResumes) {
     EXPECT_EQ(route(), RouteState::Standby{kitchen});
 }
 
+TEST_F(CoordinatorTest, AReceiverThatRefusesToPlayEachTimeItIsConnectedAgainIsGivenUpAtLast) {
+    const Event refused = Event::OutputLost{std::nullopt, Reason::airPlayRefusedToStart, "it refused to start playing"};
+    playInKitchen();
+    for (int attempt = 1; const Duration wait : {1s, 2s, 4s, 8s, 16s}) {
+        report(refused);
+        EXPECT_EQ(snapshot().recovery, (RouteRecovery{kitchen, attempt++, 5, RouteRecovery::Phase::waiting}));
+        clock.advance(wait);
+        confirm(kitchen);
+        ASSERT_EQ(route(), RouteState::Ready{kitchen});
+        become(playing);
+    }
+    report(refused);
+    EXPECT_EQ(snapshot().recovery, (RouteRecovery{kitchen, 5, 5, RouteRecovery::Phase::gaveUp}));
+    EXPECT_EQ(route(), (RouteState::Unavailable{kitchen, Reason::airPlayRefusedToStart}));
+}
+
 TEST_F(CoordinatorTest, AnIdleReceiverIsFreedAfterAMinuteAndClaimedByEitherKindOfPlay) {
     playInKitchen();
     become(paused);

@@ -116,6 +116,8 @@ TEST_F(CastoraSupervisorTest, ForwardsEventsAndARefusedLoginButNoReplies) {
          {CorvaneEvent::OutputLost{{}, RouteUnavailableReason::airPlayClockPortsBusy, "r"}}},
         {R"("output.failed", "payload": {"kind": "airplay", "cause": "clock_ports_denied", "reason": "r"})",
          {CorvaneEvent::OutputLost{{}, RouteUnavailableReason::airPlayClockPortsDenied, "r"}}},
+        {R"("output.failed", "payload": {"kind": "airplay", "cause": "refused_to_start", "reason": "r"})",
+         {CorvaneEvent::OutputLost{{}, RouteUnavailableReason::airPlayRefusedToStart, "r"}}},
     };
     for (const auto& [rest, expected] : table) {
         peer->write(ScriptedPeer::message(R"({"v": 1, "type": )" + rest + '}'));

@@ -119,7 +119,7 @@ TEST(LinuxTexts, PlaceLarkmoorOnThisComputer) {
     using enum RouteUnavailableReason;
     for (const auto reason : {deviceDisappeared, rendererFailed, noSelection, airPlayUnreachable, airPlayClockPortsBusy,
                               airPlayClockPortsDenied, localNetworkDenied, airPlayPairingRequired,
-                              airPlayAccessRestricted, airPlayOtherPort}) {
+                              airPlayAccessRestricted, airPlayOtherPort, airPlayRefusedToStart}) {
         texts.append(OutputSection::message(kitchen, reason, std::nullopt, directions));
         texts.append(DiagnosticEvent({.detail = DiagnosticEvent::Detail::RouteUnavailable{"Kitchen", reason}})
                          .summary(directions.causes));

@@ -199,7 +199,7 @@ void showWarnings(Gallery& gallery) {
         {"no-selection", noSelection},           {"unreachable", airPlayUnreachable},
         {"clock", airPlayClockPortsBusy},        {"network", localNetworkDenied},
         {"restricted", airPlayAccessRestricted}, {"privilege", airPlayClockPortsDenied},
-        {"other-port", airPlayOtherPort}};
+        {"other-port", airPlayOtherPort},        {"refused", airPlayRefusedToStart}};
     for (const auto& [name, reason] : reasons) {
         gallery.popover("warning-" + name, Samples::unavailable(reason));
     }
@@ -267,6 +267,10 @@ void showSettings(Gallery& gallery) {
     gallery.settings("spotify", SettingsTab::spotify, inputs);
     gallery.settings("advanced", SettingsTab::advanced, inputs);
     gallery.settings("about", SettingsTab::about, inputs, [](User& user) { user.moveTo("support"); });
+    SettingsInputs withoutFeed = inputs;
+    withoutFeed.updates.hasFeed = false;
+    gallery.settings("general-no-feed", SettingsTab::general, withoutFeed);
+    gallery.settings("about-no-feed", SettingsTab::about, withoutFeed);
 
     inputs.settings = {.launchAtLogin = true,
                        .verboseDiagnostics = true,

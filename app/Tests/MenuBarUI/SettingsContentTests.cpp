@@ -43,6 +43,15 @@ TEST(UpdateCopy, DatesOnlyAnAnswer) {
     EXPECT_FALSE(UpdateCopy::detail({.phase = UpdatePhase::UpToDate{}}));
 }
 
+TEST(UpdateCopy, ABuildWithoutAFeedSaysThatItNeverChecks) {
+    const UpdateStatus status{.runningVersion = "1.4", .hasFeed = false};
+    EXPECT_EQ(UpdateCopy::headline(status), "Larkmoor 1.4.");
+    for (const UpdatePhase& phase : UpdateCopy::everyPhase("2.0")) {
+        EXPECT_EQ(UpdateCopy::detail({.phase = phase, .hasFeed = false}),
+                  "This build of Larkmoor does not check for updates.");
+    }
+}
+
 } // namespace
 
 } // namespace larkmoor

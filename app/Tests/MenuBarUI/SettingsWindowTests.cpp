@@ -96,6 +96,16 @@ TEST_F(Settings, AnUpdateCheckKeepsTheWindowStill) {
     EXPECT_EQ(log.take(), "setAutomaticUpdateChecks off, checkForUpdates");
 }
 
+TEST_F(Settings, ABuildWithoutAFeedOffersNoCheck) {
+    inputs.updates.hasFeed = false;
+    refresh();
+    EXPECT_EQ(user.text("updateDetail"), "This build of Larkmoor does not check for updates.");
+    EXPECT_FALSE(user.sees("automaticUpdateChecks"));
+    EXPECT_FALSE(user.sees("checkForUpdates"));
+    user.click("tab:About");
+    EXPECT_FALSE(user.sees("checkForUpdates"));
+}
+
 TEST_F(Settings, EveryChoiceOfOutputTakesEffect) {
     user.click("tab:Output");
     const auto title = [&] { return user.item("preferredOutput").property("title").toString(); };

@@ -71,5 +71,18 @@ TEST_F(UpdateControllerTest, ChecksDailyUntilTurnedOffWhichIsRemembered) {
     EXPECT_EQ(relaunched.status(), UpdateStatus{.runningVersion = "1.9"});
 }
 
+TEST_F(UpdateControllerTest, WithoutAFeedNeverChecksAndNeverSaysItCouldNot) {
+    UpdateController updates{"1.9", {}, defaults, clock};
+    Recorder statuses(updates.statusUpdates());
+    updates.start();
+    updates.checkNow();
+    updates.setAutomaticChecks(true);
+    clock.advance(48h);
+    settle();
+    const UpdateStatus unchecked{.runningVersion = "1.9", .automaticChecksEnabled = false, .hasFeed = false};
+    EXPECT_THAT(statuses.take(), testing::ElementsAre(unchecked));
+    EXPECT_EQ(updates.status(), unchecked);
+}
+
 } // namespace
 } // namespace larkmoor

@@ -153,6 +153,7 @@ public:
         output_.idle();
         discard();
         clock_.flushed(base::now());
+        emit(event::Cut{});
     }
 
 private:

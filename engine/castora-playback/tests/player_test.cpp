@@ -226,6 +226,7 @@ TEST_F(PlayerTest, APacketOnItsWayToTheSinkWhenTheTrackIsCutIsOlderThanTheCut) {
     start(first_);
     wait_for_sink([](Recording& recording) { return recording.blocked; });
     player_->cut([&] { recording_->with([](Recording& recording) { ++recording.cuts; }); });
+    next<event::Cut>();
     player_->seek(1000);
     next<event::Seeked>();
     set_room(INT32_MAX);

@@ -16,7 +16,9 @@ constexpr std::chrono::seconds wait_after_refusal{1};
 constexpr std::chrono::milliseconds local_round_trip{10};
 constexpr std::chrono::seconds longest_link_allowance{1};
 /// A receiver that refuses to start this often while the others play is left out, so that it holds up no command.
+/// The leader ends the stream instead.
 constexpr int refusals_to_leave_out = 3;
+constexpr std::size_t leader = 0;
 
 std::string reasons(const Refusals& refusals) {
     std::string text;
@@ -109,6 +111,10 @@ void Conductor::join_late(Instant instant, std::optional<NetworkTime> time, cons
         if (refused == refusals.end()) {
             late_.erase(receiver);
         } else if (++late_[receiver] >= refusals_to_leave_out) {
+            if (receiver == leader) {
+                give_up_without_leader(refused->second);
+                return;
+            }
             logger.warn("airplay: playing on without a receiver that refused to start {} times: {}",
                         refusals_to_leave_out, refused->second);
             late_.erase(receiver);
@@ -116,6 +122,18 @@ void Conductor::join_late(Instant instant, std::optional<NetworkTime> time, cons
             receivers_.leave_out(receiver);
         }
     }
+}
+
+void Conductor::give_up_without_leader(const std::string& refusal) {
+    // The others play on its clock's timeline, which nothing holds it to keep once it is left out; and it is the
+    // one that was chosen. The group fails as a whole, as when it cannot be reached, and may be opened anew.
+    logger.warn("airplay: the receiver that the others keep to refused to start {} times: {}; ending the stream",
+                refusals_to_leave_out, refusal);
+    // Set first, so that whoever finds the stream stopped also finds why.
+    session_.stats.leader_refused = true;
+    session_.stats.stopped = true;
+    session_.queue->close();
+    late_.clear();
 }
 
 Duration Conductor::link_allowance(const Timeline& state) const {

@@ -14,7 +14,8 @@ constexpr std::chrono::milliseconds stream_poll_interval{5};
 /// Why each receiver that did not accept a command refused it, by its place among the receivers.
 using Refusals = std::map<std::size_t, std::string>;
 
-/// All receivers of a session, each at a place that it keeps.
+/// All receivers of a session, each at a place that it keeps. The first is the one that the session was opened
+/// for, whose clock the others keep to.
 class Receivers {
 public:
     virtual ~Receivers() = default;
@@ -57,6 +58,8 @@ private:
                  std::optional<std::vector<std::size_t>> to = {});
     /// Starts those that refused the anchor that the others play on, on the same timeline.
     void join_late(Instant instant, std::optional<NetworkTime> time, const Timeline& state);
+    /// Ends the stream for all, as the receiver that the others keep to will not play.
+    void give_up_without_leader(const std::string& refusal);
     Duration link_allowance(const Timeline& state) const;
 
     SessionContext& session_;

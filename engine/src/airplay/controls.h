@@ -58,6 +58,8 @@ struct AirPlayStats {
     std::atomic<std::uint64_t> events = 0;
     /// The stream has ended, or a receiver no longer answers.
     std::atomic<bool> stopped = false;
+    /// It ended as the receiver that the others keep to would not start playing.
+    std::atomic<bool> leader_refused = false;
 };
 
 } // namespace corvane::airplay

@@ -227,11 +227,13 @@ bool OutputControl::stream_has_ended() const {
 }
 
 Task<Envelope> OutputControl::give_up_stream() {
+    const bool refused = session_->stats().leader_refused;
     router_->set_unavailable();
     co_await close_session();
     playback_.send({EngineCommand::Pause});
     logger.warn("airplay stream ended; output unavailable, playback paused");
-    co_return Event::output_failed("airplay", std::nullopt, "unreachable", "stream_ended");
+    co_return refused ? Event::output_failed("airplay", std::nullopt, "refused_to_start", "it refused to start playing")
+                      : Event::output_failed("airplay", std::nullopt, "unreachable", "stream_ended");
 }
 
 } // namespace corvane

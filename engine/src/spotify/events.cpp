@@ -118,6 +118,10 @@ std::optional<ipc::Envelope> Translator::translate(const PlayerEvent& player_eve
         after_end_of_track_ = after_end_of_track_ && !new_request_after_end_;
         new_request_after_end_ = true;
         reset_before_decode_ = !after_end_of_track_;
+    } else if (is<event::Cut>(player_event)) {
+        // The end of the last track has been thrown away with the rest of what the output held: a pick or a skip that
+        // comes while it plays out is a jump, though the player's next request is the first after the end.
+        after_end_of_track_ = false;
     } else if (is<event::Stopped, event::Paused, event::Seeked, event::SessionDisconnected>(player_event)) {
         after_end_of_track_ = false;
         new_request_after_end_ = false;

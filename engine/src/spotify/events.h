@@ -10,7 +10,8 @@ std::optional<ipc::Envelope> translate_event(const castora_playback::PlayerEvent
                                              bool reset_before_decode);
 
 /// Works those flags out from the order of one session's events: a track is continuous when the player ran off the end
-/// of the one before with at most one play request in between. Any other request has reset the output.
+/// of the one before with at most one play request and no cut of the output in between. Any other request has reset
+/// the output.
 class Translator {
 public:
     std::optional<ipc::Envelope> translate(const castora_playback::PlayerEvent& player_event);

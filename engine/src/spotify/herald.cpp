@@ -33,6 +33,11 @@ std::vector<ipc::Envelope> Herald::take(const castora_playback::PlayerEvent& pla
     } else if (std::holds_alternative<event::EndOfTrack>(player_event) ||
                std::holds_alternative<event::Unavailable>(player_event)) {
         next_follows_ = true;
+    } else if (std::holds_alternative<event::Cut>(player_event)) {
+        // The end of the track before has been thrown away: what comes next does not follow it. What waits is
+        // dropped by the load that comes next, not here: the cut of a seek comes before its `Seeked`, which lets the
+        // track that is seeked be told first, if it has just begun to sound.
+        next_follows_ = false;
     }
     if (!envelope) {
         return out;

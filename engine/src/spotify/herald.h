@@ -36,7 +36,7 @@ private:
     /// Until then, the output is still playing the track before.
     base::Instant end_heard_at_{};
     /// The next track that the player takes up follows the one before without a gap: it comes first after the end or
-    /// the failure of a track.
+    /// the failure of a track, unless the output has been cut since.
     bool next_follows_ = false;
 };
 

@@ -26,6 +26,11 @@ Step request(std::chrono::milliseconds at) {
     return {at, event::RequestIdAssigned{2}, std::nullopt};
 }
 
+/// What the output holds is thrown away, ahead of a track that does not follow.
+Step cut(std::chrono::milliseconds at) {
+    return {at, event::Cut{}, std::nullopt};
+}
+
 Step unavailable(std::chrono::milliseconds at) {
     return {at, event::Unavailable{2}, Event::error("track_unavailable", "gone")};
 }
@@ -119,6 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
              {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), ended(1000ms, 2000ms), request(1005ms),
               unavailable(1010ms), request(1015ms), request(1500ms), new_track(4000ms, "D", false)},
              {"engine.error@1500", "D@4000"}},
+        Case{"a pick while the end of the last track plays out is told at once, as is a skip that waited for more "
+             "tracks until then",
+             {ended(0ms, 1500ms), cut(100ms), request(100ms), new_track(120ms, "B", false),
+              about(130ms, "player.playing"), ended(10'000ms, 1500ms), cut(10'800ms), request(10'800ms),
+              new_track(10'900ms, "C", false), about(10'910ms, "player.playing")},
+             {"B@120", "player.playing@130", "C@10900", "player.playing@10910"}},
+        Case{"a pick while the output still holds a short track that follows drops what waits of it",
+             {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), about(20ms, "player.playing"),
+              ended(1000ms, 2000ms), cut(1200ms), request(1200ms), new_track(1250ms, "C", false)},
+             {"C@1250"}},
+        Case{"a seek that cuts lets what waits go first",
+             {ended(0ms, 2000ms), request(5ms), new_track(10ms, "B", true), cut(500ms), about(500ms, "player.seeked")},
+             {"B@500", "player.seeked@500"}},
         Case{"at the end of the context the stop comes when the end has been heard, and nothing waits after",
              {ended(0ms, 2000ms), about(2750ms, "player.stopped"), new_track(3000ms, "A", false)},
              {"player.stopped@2750", "A@3000"}}),

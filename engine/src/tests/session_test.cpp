@@ -39,6 +39,8 @@ TEST(Translator, WorksOutHowATrackFollowsFromTheOrderOfEvents) {
         {{request, end, request}, true, false},
         {{end, request, loaded()}, false, false},
         {{request, loaded()}, false, false},
+        // A pick or a skip while the end of the last track plays out throws that end away.
+        {{end, event::Cut{}, request}, false, true},
     };
     for (int number = 0; const auto& [before, continuous, reset] : cases) {
         SCOPED_TRACE(number++);
@@ -83,7 +85,7 @@ TEST(Translator, ShortensTextsFromOutsideSoThatTheEventFitsOneFrame) {
 
 TEST(Translator, GivesTheApplicationOnlyWhatItActsOn) {
     for (const PlayerEvent& silent : std::initializer_list<PlayerEvent>{
-             event::RequestIdAssigned{}, event::Loading{}, event::PreloadDue{}, event::EndOfTrack{},
+             event::RequestIdAssigned{}, event::Loading{}, event::PreloadDue{}, event::EndOfTrack{}, event::Cut{},
              event::SessionClientChanged{}, event::AutoPlayChanged{}, event::FilterExplicitContentChanged{}}) {
         EXPECT_EQ(translate_event(silent, true, true), std::nullopt) << silent.index();
     }

@@ -1,5 +1,6 @@
 import hashlib
 import json
+import threading
 
 from .https import Response
 from .protobuf import Message
@@ -26,10 +27,18 @@ class Contexts:
         self.tracks = {}
         self.autoplay = {}
         self.autoplay_requests = []
+        self._held = {}
         service.web_api.route("GET", "/context-resolve/v1/(.+)", self._resolve, market=False)
         service.web_api.route("POST", "/context-resolve/v1/autoplay", self._continue, market=False, protobuf=True)
 
+    def hold(self, uri):
+        """Keeps the answers for that context back until the event that this returns is set."""
+        self._held[uri] = held = threading.Event()
+        return held
+
     def _resolve(self, _request, uri):
+        if held := self._held.get(uri):
+            held.wait(30)
         return self._answer(uri, self.tracks.get(uri))
 
     def _continue(self, request):

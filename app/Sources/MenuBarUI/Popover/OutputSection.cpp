@@ -32,6 +32,7 @@ std::optional<Explanation> explain(RouteUnavailableReason reason, const Directio
     case airPlayOtherPort:
         return Explanation{" cannot be used — it does not take AirPlay on port 7000, the only port Larkmoor plays to.",
                            "If it can be set to use port 7000, do that, then try again."};
+    case airPlayRefusedToStart: return Explanation{" refused to start playing."};
     case noSelection: break;
     }
     return std::nullopt;

@@ -56,6 +56,7 @@ QVariantMap general(const SettingsInputs& inputs, const QString& deviceName, con
         {"volumeKeysCaption", directions.volumeKeys},
         {"volumeKeysTrouble", volumeKeysTrouble(settings.volumeKeyShortcut, directions)},
         {"deviceName", deviceName},
+        {"offersUpdateChecks", inputs.updates.hasFeed},
         {"automaticChecks", inputs.updates.automaticChecksEnabled},
         {"everyUpdatePhase", everyUpdatePhase},
     };
@@ -63,6 +64,7 @@ QVariantMap general(const SettingsInputs& inputs, const QString& deviceName, con
 
 QVariantMap update(const UpdateStatus& status) {
     return {
+        {"offersCheck", status.hasFeed},
         {"button", UpdateCopy::checkButtonTitle(status)},
         {"canCheck", !status.phase.is<UpdatePhase::Checking>()},
         {"headline", UpdateCopy::headline(status)},

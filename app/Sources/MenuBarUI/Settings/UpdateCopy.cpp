@@ -31,6 +31,9 @@ QString headline(const UpdateStatus& status) {
 }
 
 std::optional<QString> detail(const UpdateStatus& status) {
+    if (!status.hasFeed) {
+        return "This build of Larkmoor does not check for updates.";
+    }
     if (status.phase.is<UpdatePhase::Unreachable>()) {
         return "Could not reach the update server. Larkmoor will try again later.";
     }

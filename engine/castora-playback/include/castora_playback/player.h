@@ -50,7 +50,7 @@ public:
     void stop();
 
     /// Ahead of a `load` or a `seek`: silences the current track, then calls `discard`, which makes the output throw
-    /// away what it holds. At most the one packet that was on its way into the sink comes after that.
+    /// away what it holds, and sends `Cut`. At most the one packet that was on its way into the sink comes after that.
     void cut(const std::function<void()>& discard);
 
     /// The track that is loaded, and how much of it has been handed to the sink.

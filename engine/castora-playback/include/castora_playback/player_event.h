@@ -56,6 +56,9 @@ struct EndOfTrack {
 struct Unavailable {
     PlayRequestId play_request_id = 0;
 };
+/// What the output held has been thrown away, ahead of a `load` or a `seek`: nothing of what went to it before is
+/// still to be heard.
+struct Cut {};
 struct VolumeChanged {
     std::uint16_t volume = 0;
 };
@@ -98,7 +101,7 @@ struct FilterExplicitContentChanged {
 
 using PlayerEvent = std::variant<event::RequestIdAssigned, event::Stopped, event::Loading, event::Preloading,
                                  event::Playing, event::Paused, event::PreloadDue, event::EndOfTrack,
-                                 event::Unavailable, event::VolumeChanged, event::PositionDrifted,
+                                 event::Unavailable, event::Cut, event::VolumeChanged, event::PositionDrifted,
                                  event::PositionReport, event::Seeked, event::TrackLoaded, event::SessionConnected,
                                  event::SessionDisconnected, event::SessionClientChanged, event::ShuffleChanged,
                                  event::RepeatChanged, event::AutoPlayChanged, event::FilterExplicitContentChanged>;

@@ -290,5 +290,18 @@ TEST_F(LateReceiverTest, OneThatGoesOnRefusingIsLeftOutAndAskedNoMore) {
     EXPECT_THAT(asked.back(), ElementsAre(0, 1));
 }
 
+TEST_F(LateReceiverTest, TheLeaderThatGoesOnRefusingEndsTheStreamRatherThanLeaveTheOthersWithoutItsClock) {
+    sent_up_to(250);
+    refusing = {0};
+    for (const auto elapsed : {0s, 1s}) {
+        decide(elapsed);
+        EXPECT_FALSE(session.stats.stopped) << elapsed;
+    }
+    decide(2s);
+    EXPECT_THAT(asked, ElementsAre(ElementsAre(0, 1, 2), ElementsAre(0), ElementsAre(0)));
+    EXPECT_THAT(left_out, IsEmpty());
+    EXPECT_TRUE(session.stats.leader_refused && session.stats.stopped && session.queue->closed());
+}
+
 } // namespace
 } // namespace corvane::airplay

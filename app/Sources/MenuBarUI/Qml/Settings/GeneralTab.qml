@@ -66,6 +66,7 @@ Column {
 
         SettingsToggle {
             objectName: "automaticUpdateChecks"
+            visible: tab.general.offersUpdateChecks
             title: qsTr("Check for updates automatically")
             value: tab.general.automaticChecks
             onFlipped: on => settings.setAutomaticUpdateChecks(on)

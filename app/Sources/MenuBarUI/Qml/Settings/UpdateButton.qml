@@ -5,6 +5,7 @@ SettingsButton {
     property var status
 
     objectName: "checkForUpdates"
+    visible: status.offersCheck
     title: status.button
     enabled: status.canCheck
     onClicked: settings.checkForUpdates()
