@@ -1,7 +1,7 @@
 """Connects to a new stand-in receiver again and again, each time from a new engine, and counts the connects whose
 clock did not lock. With --busy, the engine shares one processor with that many busy loops, as on a machine that
 runs other work: a thread that is woken then often waits for its turn, and datagrams that came one after the other
-may be read the other way round."""
+may be read the other way round. With --wire, each receiver is behind a wire of the harness."""
 
 import argparse
 import os
@@ -15,12 +15,12 @@ from harness.engine import Engine
 from peers.airplay import Speakers
 
 
-def connect_once(busy_cpu):
+def connect_once(busy_cpu, wire):
     """The reason of a failure, or None, and how long the connect took in seconds; a failure's logs are kept."""
     with Sandbox() as box:
         launcher = ("taskset", "-c", str(busy_cpu)) if busy_cpu is not None else ()
         control = Engine(box, session=False, launcher=launcher).connect()
-        receiver = Speakers(box).add()
+        receiver = Speakers(box).add(wire=wire)
         started = time.monotonic()
         reply = control.command("select_output", kind="airplay", host=receiver.address, name="Den")
         took = time.monotonic() - started
@@ -38,6 +38,8 @@ def main():
     parser.add_argument("--connects", type=int, default=100)
     parser.add_argument("--busy", type=int, default=0, metavar="LOOPS",
                         help="busy loops on the engine's processor (the last one)")
+    parser.add_argument("--wire", action="store_true",
+                        help="each receiver behind a wire of the harness")
     arguments = parser.parse_args()
 
     cpu = max(os.sched_getaffinity(0)) if arguments.busy else None
@@ -46,7 +48,7 @@ def main():
     failures, times = [], []
     try:
         for number in range(1, arguments.connects + 1):
-            reason, took, logs = connect_once(cpu)
+            reason, took, logs = connect_once(cpu, arguments.wire)
             times.append(took)
             if reason:
                 failures.append(reason)
