@@ -436,3 +436,36 @@ def test_a_leader_that_refuses_an_anchor_is_never_left_out_of_its_group(sandbox,
         assert not leader.session.playout.runs
         assert not any(member.session.playout.playing for member in members)
     assert "output.member_lost" not in [event["type"] for event in listener.control.history]
+
+
+@pytest.mark.parametrize("group, refuse", [(0, refuse_the_first_anchor), (0, refuse_every_anchor),
+                                           (2, refuse_every_anchor)],
+                         ids=["alone_once", "alone_always", "all_of_a_group_always"])
+def test_a_start_that_every_receiver_refuses_is_tried_again_and_the_third_refusal_fails_the_output(
+        sandbox, spotify, speakers, group, refuse):
+    listener = Listener(sandbox, spotify, seconds=30)
+    leader, *members = everyone = speakers.add_home_theater(group) if group else [speakers.add()]
+    for receiver in everyone:
+        refuse(receiver)
+    listener.select(leader, members=[member.address for member in members])
+    listener.play()
+    if refuse is refuse_the_first_anchor:
+        wait_until_all_settled(speakers, everyone)
+        assert "output.failed" not in [event["type"] for event in listener.control.history]
+        return
+    assert listener.control.expect("output.failed")["cause"] == "refused_to_start"
+    wait_for(lambda: all(receiver.session.torn_down for receiver in everyone), "the teardowns")
+    assert not any(receiver.session.playout.runs for receiver in everyone)
+    assert all(receiver.steps.count("SETRATEANCHORTIME") == 3 for receiver in everyone)
+    assert "output.member_lost" not in [event["type"] for event in listener.control.history]
+
+
+def test_a_receiver_whose_link_fails_at_the_start_is_given_up_as_unreachable_not_as_refusing(sandbox, spotify,
+                                                                                               speakers):
+    listener = Listener(sandbox, spotify, seconds=30)
+    receiver = speakers.add()
+    receiver.tamper["SETRATEANCHORTIME"] = lambda _reply: receiver.hang_up()
+    listener.select(receiver)
+    listener.play()
+    assert listener.control.expect("output.failed")["cause"] == "unreachable"
+    assert "refused to start" not in listener.engine.process.log

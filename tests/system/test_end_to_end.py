@@ -180,6 +180,36 @@ def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_silence(
     assert joined.gaps(evening.headphones.pcm, Stretch("both", 39.3, 43.05)) == ([], 0)
 
 
+@ON_BOTH_SOUND_SERVERS
+def test_after_a_seek_whose_audio_comes_late_the_last_track_is_heard_to_its_last_frame(household):
+    """The seek throws away what the output holds, and the CDN brings the audio from there a second late, as a slow
+    link does; the next track, fetched meanwhile, follows without a gap and ends the music."""
+    evening = Evening(household, {"Noon": 90.05, "Dusk": 4.5})
+    cdn, noon = household.spotify.cdn, evening.tracks[0]
+    # Past what the engine reads ahead in the first seconds, short of the end of the file that it fetches early.
+    beyond = 40 * 32 * 1024
+    late = threading.Event()
+
+    def answer(request, name):
+        if late.is_set() and int(request.headers["range"].removeprefix("bytes=").split("-")[0]) >= beyond:
+            late.clear()
+            time.sleep(1)
+        return cdn.serve(request, name)
+
+    cdn.server.route("GET", f"/audio/({noon.file_id().hex()})", answer)
+    evening.start("Big Headphones")
+    evening.transfer()
+    evening.hear(evening.headphones)
+    late.set()
+    assert evening.phone.seek(80_300)
+    evening.hear(evening.headphones, 2)
+    assert not late.is_set(), "the audio after the seek was at hand"
+
+    *_, seeked, ending = evening.silence(evening.headphones)
+    assert begins(seeked, "Noon", 80.3) and begins(ending, "Dusk", 0) and ending.stop == 4.5
+    assert evening.listener.gaps(evening.headphones.pcm, ending) == ([], 0)
+
+
 def assert_told_as_heard(evening, track, sounded):
     """The phone hears of the track, and takes it to have begun, as it begins to sound."""
     named, playing = evening.phone.told_of(track.uri)
@@ -545,6 +575,19 @@ def test_a_leader_that_refuses_to_start_fails_its_group_which_is_tried_again_and
     [heard] = evening.listener.stretches(cinema.session.playout.heard())
     assert heard.track == "Dawn"
     assert not app.shown(re.compile("refused"))
+
+
+def test_a_lone_receiver_that_refuses_to_start_is_named_as_such_tried_again_and_given_up(evening, household):
+    kitchen = household.add_receiver("Kitchen")
+    kitchen.refuse["SETRATEANCHORTIME"] = 500
+    app = evening.start("Kitchen")
+    evening.transfer(at=10)
+    app.find(re.compile(r"^Kitchen refused to start playing\. Trying again \(1 of 5\)\."), timeout=40)
+    # Each new connection that it takes and then refuses to play on counts on.
+    app.find(re.compile(r"^Kitchen refused to start playing\. Larkmoor tried 5 times and has stopped\."), timeout=150)
+    assert not app.shown(re.compile("could not be reached"))
+    assert len(kitchen.sessions) == 6 and all(session.torn_down for session in kitchen.sessions)
+    assert not any(session.playout.runs for session in kitchen.sessions if session.playout)
 
 
 def test_a_receiver_renamed_while_it_plays_is_named_anew(evening, household):

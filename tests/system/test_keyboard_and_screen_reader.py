@@ -75,9 +75,10 @@ def test_every_control_shown_has_a_name_and_its_role(household):
     app = household.launch_signed_in()
 
     def assert_named_and_inside(title):
-        window = app.window(title)
-        shown = [each for each in app.elements() if each.role != "frame" and inside(each.box, window)]
-        assert [each for each in app.elements() if each.role != "frame" and each not in shown] == []
+        # One reading of the bus: a label may change its words between two.
+        window, elements = app.window(title), [each for each in app.elements() if each.role != "frame"]
+        shown = [each for each in elements if inside(each.box, window)]
+        assert [each for each in elements if each not in shown] == []
         assert [each for each in shown if not each.name and each.role not in ("filler", "panel", "page tab list")] == []
 
     app.open_popover()

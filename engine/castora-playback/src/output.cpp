@@ -4,6 +4,8 @@
 #include "base/log.h"
 #include "base/thread.h"
 
+#include <utility>
+
 namespace castora_playback {
 namespace {
 
@@ -60,6 +62,7 @@ private:
     void pump(const Order& order) {
         const std::stop_token superseded = order.superseded.get_token();
         std::uint64_t reported = order.packets->position() / report_interval_;
+        bool began = false;
         while (true) {
             // A cut may come between the taking of a packet and its write, and must not claim it.
             sink_->before_packet();
@@ -74,6 +77,10 @@ private:
                     reports_.send({order.number, BrokeOff{item->error()}});
                 }
                 return;
+            }
+            // Before the write, which may last as long as the packet sounds.
+            if (!std::exchange(began, true)) {
+                reports_.send({order.number, Began{}});
             }
             if (const auto written = write(**item); !written) {
                 reports_.send({order.number, written.error()});

@@ -14,6 +14,8 @@ namespace castora_playback {
 /// waits for that thread, not even the destructor; a packet that is already being written still goes out.
 class Output {
 public:
+    /// The first packet of the order is going to the sink.
+    struct Began {};
     /// Another `report_interval` of the track has gone to the sink.
     struct Progressed {};
     struct Ended {
@@ -24,8 +26,8 @@ public:
     struct BrokeOff {
         base::Error error;
     };
-    /// After anything but `Progressed` the output idles.
-    using Report = std::variant<Progressed, Ended, BrokeOff, SinkError>;
+    /// After anything but `Began` and `Progressed` the output idles.
+    using Report = std::variant<Began, Progressed, Ended, BrokeOff, SinkError>;
 
     Output(SinkBuilder build_sink, VolumeGetter volume, std::uint64_t report_interval);
     ~Output();

@@ -259,6 +259,13 @@ private:
         }
     }
 
+    /// The listener hears the position only from now on.
+    void handle(Output::Began) {
+        if (!clock_.begin(base::now())) {
+            emit(event::PositionDrifted{request_, position_ms_});
+        }
+    }
+
     void handle(Output::Progressed) {
         if (catch_up()) {
             emit(event::PositionReport{request_, position_ms_});

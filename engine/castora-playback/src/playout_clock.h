@@ -2,6 +2,8 @@
 
 #include "base/async/runtime.h"
 
+#include <algorithm>
+
 namespace castora_playback {
 
 /// Estimates how much of the audio handed to the sink has not been heard yet, taking it to play in real time.
@@ -20,6 +22,16 @@ public:
     void resume(base::Instant now) {
         dry_at_ = now + backlog(now);
         paused_at_.reset();
+    }
+
+    /// The sink has taken the first audio of what it was last told to play. None of that can have sounded before,
+    /// however long it took to come, as after a seek on a slow link. False when it came so late that the output had
+    /// fallen silent.
+    bool begin(base::Instant now) {
+        const base::Instant at = paused_at_.value_or(now);
+        const bool in_time = dry_at_ + tolerance >= at;
+        dry_at_ = std::max(dry_at_, at);
+        return in_time;
     }
 
     /// More audio has gone to the sink. False when it came so late that the output had fallen silent.

@@ -189,6 +189,23 @@ TEST_F(PlayerTest, JoinsAPreloadedTrackAndStopsOnlyWhenItsEndHasBeenHeard) {
     EXPECT_EQ(recording_->with([](Recording& recording) { return recording.calls; }), "start finish stop ");
 }
 
+TEST_F(PlayerTest, AfterASeekWhoseAudioComesLateStopsOnlyWhenTheEndHasBeenHeard) {
+    set_room(0);
+    start(first_);
+    player_->seek(1500);
+    next<event::Seeked>();
+    // The output has thrown away what it held, and what follows the seek reaches it only now.
+    runtime_.advance(800ms);
+    set_room(INT32_MAX);
+    EXPECT_EQ(next<event::EndOfTrack>().unheard, 1000ms);
+
+    player_->stop();
+    runtime_.advance(999ms + PlayerConfig{}.output_latency);
+    EXPECT_FALSE(events_.try_recv());
+    runtime_.advance(1ms);
+    next<event::Stopped>();
+}
+
 TEST_F(PlayerTest, APauseDoesNotWaitForTheEndOfTheLastTrack) {
     start(second_);
     next<event::EndOfTrack>();

@@ -22,8 +22,8 @@ constexpr std::size_t leader = 0;
 
 std::string reasons(const Refusals& refusals) {
     std::string text;
-    for (const auto& [_, reason] : refusals) {
-        text += (text.empty() ? "" : ", ") + reason;
+    for (const auto& [_, refusal] : refusals) {
+        text += (text.empty() ? "" : ", ") + refusal.reason;
     }
     return text;
 }
@@ -82,14 +82,15 @@ void Conductor::decide(Instant instant) {
         join_late(instant, time, state);
     } else if (!state.anchored() && !held && time && state.ahead(time) >= frames_to_start) {
         const NetworkTime start = *time + (state.lead + link_allowance(state)).count();
+        const auto asked = taking_part_;
         const auto refusals =
             ask("SETRATEANCHORTIME", start_body(state.anchor_rtp_time, clock_.identity, start), instant);
+        if (!count_refusals(asked, refusals)) {
+            return;
+        }
         // One that refuses must not keep the others from playing: it joins them later, on their timeline.
-        if (refusals.size() < taking_part_.size()) {
+        if (refusals.size() < asked.size()) {
             timeline_.update([&](Timeline& timeline) { timeline.anchor_time = start; });
-            for (const auto receiver : refusals | std::views::keys) {
-                late_[receiver] = 1;
-            }
             ++session_.stats.anchors;
         }
     }
@@ -104,31 +105,41 @@ void Conductor::join_late(Instant instant, std::optional<NetworkTime> time, cons
     for (const auto receiver : late_ | std::views::keys) {
         late.push_back(receiver);
     }
-    const auto refusals =
-        ask("SETRATEANCHORTIME", start_body(state.heard(start), clock_.identity, start), instant, late);
-    for (const auto receiver : late) {
+    count_refusals(late,
+                   ask("SETRATEANCHORTIME", start_body(state.heard(start), clock_.identity, start), instant, late));
+}
+
+bool Conductor::count_refusals(std::span<const std::size_t> asked, const Refusals& refusals) {
+    for (const auto receiver : asked) {
         const auto refused = refusals.find(receiver);
         if (refused == refusals.end()) {
             late_.erase(receiver);
-        } else if (++late_[receiver] >= refusals_to_leave_out) {
-            if (receiver == leader) {
-                give_up_without_leader(refused->second);
-                return;
-            }
-            logger.warn("airplay: playing on without a receiver that refused to start {} times: {}",
-                        refusals_to_leave_out, refused->second);
-            late_.erase(receiver);
-            std::erase(taking_part_, receiver);
-            receivers_.leave_out(receiver);
+            continue;
         }
+        // Only a receiver that answers has said that it will not play. One whose link failed is no refusal: the
+        // keep-alive finds out whether the link is lost, and ends the stream as unreachable if it is.
+        auto& times = late_[receiver];
+        if (!refused->second.answered || ++times < refusals_to_leave_out) {
+            continue;
+        }
+        if (receiver == leader) {
+            give_up_without_leader(refused->second.reason);
+            return false;
+        }
+        logger.warn("airplay: playing on without a receiver that refused to start {} times: {}", refusals_to_leave_out,
+                    refused->second.reason);
+        late_.erase(receiver);
+        std::erase(taking_part_, receiver);
+        receivers_.leave_out(receiver);
     }
+    return true;
 }
 
 void Conductor::give_up_without_leader(const std::string& refusal) {
-    // The others play on its clock's timeline, which nothing holds it to keep once it is left out; and it is the
-    // one that was chosen. The group fails as a whole, as when it cannot be reached, and may be opened anew.
-    logger.warn("airplay: the receiver that the others keep to refused to start {} times: {}; ending the stream",
-                refusals_to_leave_out, refusal);
+    // It is the one that was chosen, and any others play on its clock's timeline, which nothing holds it to keep
+    // once it is left out. The stream fails as a whole, as when it cannot be reached, and may be opened anew.
+    logger.warn("airplay: the chosen receiver refused to start {} times: {}; ending the stream", refusals_to_leave_out,
+                refusal);
     // Set first, so that whoever finds the stream stopped also finds why.
     session_.stats.leader_refused = true;
     session_.stats.stopped = true;

@@ -11,8 +11,16 @@ namespace corvane::airplay {
 /// How long the stream's threads wait before they look at the controls again.
 constexpr std::chrono::milliseconds stream_poll_interval{5};
 
+/// Why a receiver did not accept a command.
+struct Refusal {
+    /// It answered, with a status other than success. Otherwise its link failed, which says nothing of whether it
+    /// would play once the link is back.
+    bool answered;
+    std::string reason;
+};
+
 /// Why each receiver that did not accept a command refused it, by its place among the receivers.
-using Refusals = std::map<std::size_t, std::string>;
+using Refusals = std::map<std::size_t, Refusal>;
 
 /// All receivers of a session, each at a place that it keeps. The first is the one that the session was opened
 /// for, whose clock the others keep to.
@@ -58,7 +66,10 @@ private:
                  std::optional<std::vector<std::size_t>> to = {});
     /// Starts those that refused the anchor that the others play on, on the same timeline.
     void join_late(Instant instant, std::optional<NetworkTime> time, const Timeline& state);
-    /// Ends the stream for all, as the receiver that the others keep to will not play.
+    /// Counts on the refusals of a start by those `asked`, and leaves out those that refused too often, or ends the
+    /// stream if that is the leader. Returns whether the stream goes on.
+    bool count_refusals(std::span<const std::size_t> asked, const Refusals& refusals);
+    /// Ends the stream for all, as the receiver that was chosen, whose clock any others keep to, will not play.
     void give_up_without_leader(const std::string& refusal);
     Duration link_allowance(const Timeline& state) const;
 
@@ -69,7 +80,8 @@ private:
     std::optional<Instant> last_refusal_;
     /// The places of the receivers that take part, in order.
     std::vector<std::size_t> taking_part_;
-    /// Those that take part but refused the anchor that the others play on, with how often they refused.
+    /// Those that refused the last start, with how often in a row they answered that they would not. While the
+    /// stream is anchored, those that take part and refused the anchor that the others play on.
     std::map<std::size_t, int> late_;
 };
 

@@ -97,13 +97,13 @@ Refusals Links::command(std::string_view method, const plist::Value& body, std::
     const Request request{.method = method, .content_type = binary_plist_type, .body = plist::binary_plist(body)};
     // All at once: one after another, a receiver that is slow or gone would make the rest hear of an anchor only
     // after its moment.
-    std::vector<std::optional<std::string>> failures(to.size());
+    std::vector<std::optional<Refusal>> failures(to.size());
     const auto send = [&](std::size_t index) {
         const auto& leg = legs_.at(to[index]);
         if (const auto reply = leg.link().request(request); !reply) {
-            failures[index] = fmt::format("{}: {}", leg.host(), reply.error());
+            failures[index] = Refusal{false, fmt::format("{}: {}", leg.host(), reply.error())};
         } else if (!reply->ok()) {
-            failures[index] = fmt::format("{} answered {}", leg.host(), reply->status);
+            failures[index] = Refusal{true, fmt::format("{} answered {}", leg.host(), reply->status)};
         }
     };
     {

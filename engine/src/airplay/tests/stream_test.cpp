@@ -163,7 +163,9 @@ protected:
         Refusals refusals;
         for (const auto receiver : to) {
             if (refusing.contains(receiver)) {
-                refusals.emplace(receiver, fmt::format("den {} answered 403", receiver));
+                refusals.emplace(receiver, Refusal{true, fmt::format("den {} answered 403", receiver)});
+            } else if (unreachable.contains(receiver)) {
+                refusals.emplace(receiver, Refusal{false, fmt::format("den {}: timed out", receiver)});
             }
         }
         return refusals;
@@ -184,7 +186,8 @@ protected:
     const Instant start = now();
     const std::shared_ptr<ClockTracker> tracker = std::make_shared<ClockTracker>();
     std::size_t receivers;
-    std::set<std::size_t> refusing;
+    /// Those that answer 403, and those whose link is down.
+    std::set<std::size_t> refusing, unreachable;
     std::vector<std::string> commands;
     /// The receivers that each command went to.
     std::vector<std::vector<std::size_t>> asked;
@@ -242,6 +245,29 @@ TEST_F(ConductorTest, ARefusedStartIsTriedAgainAfterASecond) {
     EXPECT_TRUE(timeline.read().anchored());
 }
 
+TEST_F(ConductorTest, AStartRefusedWithAnAnswerThreeTimesEndsTheStreamOneThatFindsTheLinkDownNever) {
+    sent_up_to(13);
+    unreachable = {0};
+    for (int tries = 0; tries < 5; ++tries) {
+        EXPECT_EQ(decide(tries * 1s).size(), 1U) << tries;
+    }
+    // Nor do they break a row of answers.
+    unreachable.clear();
+    refusing = {0};
+    decide(5s);
+    decide(6s);
+    refusing.clear();
+    unreachable = {0};
+    decide(7s);
+    unreachable.clear();
+    refusing = {0};
+    EXPECT_FALSE(session.stats.stopped);
+    decide(8s);
+    EXPECT_TRUE(session.stats.leader_refused && session.stats.stopped && session.queue->closed());
+    EXPECT_FALSE(timeline.read().anchored());
+    EXPECT_EQ(session.stats.refused, 9U);
+}
+
 TEST_F(ConductorTest, AStartLiesFurtherAheadByWhatTheLinkTakesBeyondALocalNetworkUpToASecond) {
     // The clock reads 1.3 s, and the start lead is 0.2 s.
     for (const auto& [round_trip, anchor] : {std::pair{5ms, 1500ms}, {150ms, 1640ms}, {4s, 2500ms}}) {
@@ -288,6 +314,30 @@ TEST_F(LateReceiverTest, OneThatGoesOnRefusingIsLeftOutAndAskedNoMore) {
     session.controls->paused = true;
     decide(5s);
     EXPECT_THAT(asked.back(), ElementsAre(0, 1));
+}
+
+TEST_F(LateReceiverTest, AllThatRefuseEndTheStreamAndOneWhoseLinkIsDownIsWaitedFor) {
+    sent_up_to(250);
+    unreachable = {2};
+    for (const auto elapsed : {0s, 1s, 2s, 3s, 4s}) {
+        decide(elapsed);
+    }
+    EXPECT_THAT(left_out, IsEmpty());
+    EXPECT_THAT(asked.back(), ElementsAre(2));
+    unreachable.clear();
+    EXPECT_EQ(decide(5s).size(), 1U);
+    EXPECT_THAT(decide(6s), IsEmpty());
+
+    conductor.handle({Report::Kind::Flushed, stream_start.after(250)});
+    sent_up_to(263);
+    refusing = {0, 1, 2};
+    for (const auto elapsed : {7s, 8s}) {
+        decide(elapsed);
+    }
+    EXPECT_FALSE(session.stats.stopped);
+    decide(9s);
+    EXPECT_TRUE(session.stats.leader_refused && session.stats.stopped);
+    EXPECT_THAT(left_out, IsEmpty());
 }
 
 TEST_F(LateReceiverTest, TheLeaderThatGoesOnRefusingEndsTheStreamRatherThanLeaveTheOthersWithoutItsClock) {
