@@ -17,6 +17,8 @@ constexpr auto wait_for_receivers_own = 750ms;
 constexpr std::size_t addresses_per_receiver = 8;
 /// A clock silent for longer gives its place to a new one.
 constexpr auto place_kept_through = 4s;
+/// How long a Follow_Up read before its Sync waits for it; far less than the wrap of the sequence numbers.
+constexpr auto follow_up_wait = 1s;
 
 std::optional<NetworkTime> as_network_time(__int128 nanoseconds) {
     const auto time = static_cast<NetworkTime>(nanoseconds);
@@ -88,7 +90,19 @@ bool Clock::hear(const PtpMessage& message, std::string source_address, Instant 
         apply(message.timestamp, std::exchange(pending_, std::nullopt)->arrival);
         return true;
     }
+    if (message.kind == FollowUp) {
+        early_follow_up_ = {message.sequence, message.timestamp, arrival};
+        return false;
+    }
     if (message.kind == TwoStepSync) {
+        // Each port has its own reader, and the one of the Sync may be the later to run: its Follow_Up, sent
+        // after it, is then read first. Left unpaired, every such Sync would be lost while the machine is busy.
+        const auto early = std::exchange(early_follow_up_, std::nullopt);
+        if (early && early->sequence == message.sequence && arrival - early->arrival <= follow_up_wait) {
+            pending_.reset();
+            apply(early->timestamp, arrival);
+            return true;
+        }
         pending_ = {message.sequence, arrival};
     }
     return false;

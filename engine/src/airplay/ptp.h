@@ -61,6 +61,11 @@ private:
         std::uint16_t sequence;
         Instant arrival;
     };
+    struct EarlyFollowUp {
+        std::uint16_t sequence;
+        NetworkTime timestamp;
+        Instant arrival;
+    };
 
     void apply(NetworkTime remote, Instant local);
 
@@ -70,6 +75,8 @@ private:
     std::deque<Sample> samples_;
     __int128 offset_ = 0;
     std::optional<PendingSync> pending_;
+    /// A Follow_Up read before the Sync it belongs to.
+    std::optional<EarlyFollowUp> early_follow_up_;
     std::uint64_t count_ = 0;
 };
 

@@ -68,6 +68,24 @@ TEST_F(ClockTrackerTest, AFollowUpIsTimedByItsOwnSync) {
     EXPECT_EQ(tracker.describe(), "heard 0000000000000001 from a x3; grandmaster none announced");
 }
 
+// The two ports have a reader each, so a Sync may be read after its Follow_Up.
+TEST_F(ClockTrackerTest, AFollowUpReadBeforeItsSyncIsTimedByThatSync) {
+    for (std::uint16_t sequence = 1; sequence <= 3; ++sequence) {
+        const auto at = std::chrono::seconds(sequence);
+        EXPECT_FALSE(hear({.type = Datagram::FollowUp, .sequence = sequence, .seconds = 50U + sequence}, at));
+        EXPECT_TRUE(hear({.two_step = true, .sequence = sequence}, at + 2ms));
+    }
+    EXPECT_EQ(tracker.time_at(1, start), 49'998'000'000U);
+
+    // One that waits for another Sync, or longer than a second, never completes a sample.
+    EXPECT_FALSE(hear({.type = Datagram::FollowUp, .sequence = 4, .seconds = 99}, 4s));
+    EXPECT_FALSE(hear({.two_step = true, .sequence = 5}, 4s));
+    EXPECT_FALSE(hear({.two_step = true, .sequence = 4}, 4s));
+    EXPECT_FALSE(hear({.type = Datagram::FollowUp, .sequence = 6, .seconds = 99}, 5s));
+    EXPECT_FALSE(hear({.two_step = true, .sequence = 6}, 6001ms));
+    EXPECT_EQ(tracker.describe(), "heard 0000000000000001 from a x3; grandmaster none announced");
+}
+
 TEST_F(ClockTrackerTest, AnotherClockIsChosenOnlyAfterTheReceiversOwnHadItsChance) {
     hear_syncs(1, 2);
     EXPECT_EQ(tracker.choose(1, start), std::nullopt);
