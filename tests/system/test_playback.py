@@ -227,9 +227,9 @@ def test_a_seek_into_the_last_second_on_a_link_slow_from_the_start_joins_whole(s
     card.play()
     start(spotify, first, second)
     wait_for(lambda: len(card.heard) >= RATE * 4 * after, "the first track", interval=0.01)
-    _, offset = seek_heard_after(spotify, card, late_seek.SEEK_MS)
+    _, offset = seek_heard_after(spotify, card, late_seek.LATER_SEEK_MS)
 
-    rest = numpy.concatenate([first.pcm()[late_seek.SEEK_MS * RATE // 1000:], second.pcm()]).tobytes()
+    rest = numpy.concatenate([first.pcm()[late_seek.LATER_SEEK_MS * RATE // 1000:], second.pcm()]).tobytes()
     wait_for(lambda: card.heard.endswith(rest[-4096:]), "the next track to its end")
     assert card.heard[offset:] == rest
     # The seek itself may wait for the audio of its position; nothing after it may.
