@@ -139,7 +139,7 @@ class AudioClient(_Client):
         came and where that begins in `heard`.
         """
         self.heard, self.last_heard, self.resumed, self._sounded = bytearray(), None, [], []
-        # (wall clock, seconds) for each time the card ran dry with the music under way.
+        # (wall clock, seconds, where in `heard`) for each time the card ran dry with the music under way.
         self.dry = []
 
         def run():
@@ -149,7 +149,7 @@ class AudioClient(_Client):
                     pcm = self.receive().pcm
                     # A card that ran dry begins again when the audio comes.
                     if pcm and self.heard and time.monotonic() > due:
-                        self.dry.append((time.time(), time.monotonic() - due))
+                        self.dry.append((time.time(), time.monotonic() - due, len(self.heard)))
                     due = max(due, time.monotonic())
                     if pcm and marked:
                         self.resumed.append((time.monotonic(), len(self.heard)))

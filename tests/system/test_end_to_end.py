@@ -9,7 +9,7 @@ import time
 import numpy
 import pytest
 
-from harness import wait_for
+from harness import late_seek, wait_for
 from harness.listening import RATE, Listener, Stretch
 from harness.network import ServiceLink
 from harness.sound import KINDS
@@ -208,6 +208,26 @@ def test_after_a_seek_whose_audio_comes_late_the_last_track_is_heard_to_its_last
     *_, seeked, ending = evening.silence(evening.headphones)
     assert begins(seeked, "Noon", 80.3) and begins(ending, "Dusk", 0) and ending.stop == 4.5
     assert evening.listener.gaps(evening.headphones.pcm, ending) == ([], 0)
+
+
+@ON_BOTH_SOUND_SERVERS
+@pytest.mark.parametrize("after", late_seek.AFTER_SECONDS)
+def test_a_seek_into_the_last_second_on_a_link_slow_from_the_start_joins_whole_and_ends_whole(household, after):
+    """Nothing is at hand yet when the phone seeks: neither the end of the file nor the next track's start."""
+    evening = Evening(household, late_seek.LENGTHS)
+    evening.start("Big Headphones")
+    late_seek.slow_link(household.sandbox)
+    evening.transfer()
+    evening.hear(evening.headphones, beyond=after - 1)
+    assert evening.phone.seek(late_seek.SEEK_MS)
+
+    *_, seeked, ending = evening.silence(evening.headphones)
+    first, last = late_seek.LENGTHS.items()
+    assert begins(seeked, first[0], late_seek.SEEK_MS / 1000) and begins(ending, last[0], 0)
+    assert ending.stop == last[1], "the last track to its last frame"
+    joined = Listener({"both": numpy.concatenate(list(evening.music.values()))})
+    assert joined.gaps(evening.headphones.pcm, Stretch("both", late_seek.SEEK_MS / 1000, sum(
+        late_seek.LENGTHS.values()))) == ([], 0)
 
 
 def assert_told_as_heard(evening, track, sounded):

@@ -9,7 +9,7 @@ import types
 import numpy
 import pytest
 
-from harness import wait_for
+from harness import late_seek, wait_for
 from harness.engine import Engine
 from harness.network import ServiceLink
 from peers.spotify import Response
@@ -224,23 +224,72 @@ def test_a_seek_into_the_last_second_on_a_slow_link_still_joins_without_a_gap(sa
     rest = numpy.concatenate([first.pcm()[39_300 * RATE // 1000:], second.pcm()]).tobytes()
     wait_for(lambda: card.heard.endswith(rest[-4096:]), "the next track to its end")
     assert card.heard.endswith(rest)
-    assert [gap for at, gap in card.dry if at > seeked] == []
+    assert [gap for at, gap, _ in card.dry if at > seeked] == []
 
 
-def test_the_next_tracks_file_is_resolved_once_while_the_current_one_plays_long_before_its_preload(spotify, listener):
-    first, second = spotify.catalogue.add(seconds=40.05), spotify.catalogue.add(seconds=3)
+def seek_heard_after(spotify, card, position_ms):
+    """Seeks as the phone does, and returns how long after the command the new audio came, and where it begins."""
+    resumed, asked = len(card.resumed), time.monotonic()
+    assert spotify.connect.seek(position_ms)
+    wait_for(lambda: len(card.resumed) > resumed, "the audio after the seek", timeout=30, interval=0.01)
+    heard_at, offset = card.resumed[resumed]
+    return heard_at - asked, offset
+
+
+@pytest.mark.parametrize("after", late_seek.AFTER_SECONDS)
+def test_a_seek_into_the_last_second_on_a_link_slow_from_the_start_joins_whole(sandbox, spotify, listener, after):
+    """The end of the file and the next track's start are fetched before the phone seeks, over connections that
+    leave one open and idle for the seek."""
+    late_seek.slow_link(sandbox)
+    first, second = (spotify.catalogue.add(*track) for track in late_seek.LENGTHS.items())
+    card = listener.audio
+    card.play()
+    start(spotify, first, second)
+    wait_for(lambda: len(card.heard) >= RATE * 4 * after, "the first track", interval=0.01)
+    _, offset = seek_heard_after(spotify, card, late_seek.LATER_SEEK_MS)
+
+    rest = numpy.concatenate([first.pcm()[late_seek.LATER_SEEK_MS * RATE // 1000:], second.pcm()]).tobytes()
+    wait_for(lambda: card.heard.endswith(rest[-4096:]), "the next track to its end")
+    assert card.heard[offset:] == rest
+    # The seek itself may wait for the audio of its position; nothing after it may.
+    assert [(gap, where / 4 / RATE) for _, gap, where in card.dry if where > offset] == []
+
+
+def test_a_seek_soon_after_the_start_on_a_link_slow_from_the_start_waits_for_one_range(sandbox, spotify, listener):
+    """Only a round trip or two more than a seek within the fetched audio, as when the track has played for long."""
+    late_seek.slow_link(sandbox)
+    round_trip = 2 * late_seek.ONE_WAY_MS / 1000
+    track = spotify.catalogue.add(seconds=60)
+    card = listener.audio
+    card.play()
+    start(spotify, track)
+    wait_for(lambda: len(card.heard) >= RATE * 4 * late_seek.AFTER_SECONDS[0], "the track", interval=0.01)
+    beyond, offset = seek_heard_after(spotify, card, 30_000)
+    wait_for(lambda: len(card.heard) >= offset + RATE * 4, "a second after the seek")
+    assert card.heard[offset:offset + RATE * 4] == track.pcm()[30_000 * RATE // 1000:][:RATE].tobytes()
+    within, _ = seek_heard_after(spotify, card, 1_000)
+    assert round((beyond - within) / round_trip) <= 2, f"heard after {beyond:.2f} s; within: {within:.2f} s"
+
+
+def test_the_next_tracks_file_is_resolved_and_its_start_fetched_once_while_the_current_one_plays(spotify, listener):
+    # Longer than its start.
+    first, second = spotify.catalogue.add(seconds=40.05), spotify.catalogue.add(seconds=6)
     resolving = f"/storage-resolve/files/audio/interactive/{second.file_id().hex()}"
     fetching = f"/audio/{second.file_id().hex()}"
     api, cdn = spotify.web_api.server, spotify.cdn.server
     card = listener.audio
     card.play()
     start(spotify, first, second)
-    wait_for(lambda: api.requests_to(resolving), "the next track's file resolved ahead")
-    assert cdn.requests_to(fetching) == []
+    wait_for(lambda: cdn.requests_to(fetching), "the next track's start fetched ahead")
+    wait_for(lambda: len(card.heard) >= RATE * 4 * 3, "three seconds of the first track")
+    # Nothing more of it until it plays: its start is all that a join needs.
+    [ahead] = cdn.requests_to(fetching)
+    assert ahead.headers["range"] == "bytes=0-32767" and len(spotify.access_point.key_requests) == 2
 
     assert spotify.connect.seek(39_300)
     wait_for(lambda: card.heard.endswith(second.pcm().tobytes()[-4096:]), "the next track to its end")
-    assert len(api.requests_to(resolving)) == 1 and cdn.requests_to(fetching)
+    assert len(api.requests_to(resolving)) == 1 and len(spotify.access_point.key_requests) == 2
+    assert [request.headers["range"] for request in cdn.requests_to(fetching)].count("bytes=0-32767") == 1
 
 
 def test_episodes_and_alternative_releases(spotify, listener):

@@ -11,6 +11,9 @@ base::Result<std::size_t> BlockCache::read_at(std::uint64_t offset, std::span<st
     }
     const std::uint64_t index = offset / block_size;
     std::unique_lock lock(mutex_);
+    if (!std::exchange(read_, true)) {
+        on_work_();
+    }
     move_to(index);
     if (!blocks_.contains(index)) {
         waiting_ = true;
@@ -37,7 +40,7 @@ BlockRange BlockCache::claim_urgent(std::uint64_t most) {
 BlockRange BlockCache::claim_ahead(std::uint64_t most) {
     const std::scoped_lock lock(mutex_);
     // A reader that has run dry is the urgent request's business, which gives up in the end.
-    if (run_ < steady_run || !blocks_.contains(position_)) {
+    if (!read_ || run_ < steady_run || !blocks_.contains(position_)) {
         return {};
     }
     for (std::uint64_t index = position_; index < position_ + read_ahead; ++index) {
@@ -48,14 +51,23 @@ BlockRange BlockCache::claim_ahead(std::uint64_t most) {
     return {};
 }
 
-BlockRange BlockCache::claim_tail() {
+std::optional<BlockRange> BlockCache::claim_tail(std::uint64_t most) {
     const std::scoped_lock lock(mutex_);
+    if (!read_) {
+        return std::nullopt;
+    }
     for (std::uint64_t index = position_; index < position_ + urgent_request; ++index) {
         if (index * block_size < size_ && !blocks_.contains(index)) {
-            return {};
+            return std::nullopt;
         }
     }
-    return claim_from(tail_first(), tail_blocks);
+    const std::uint64_t end = tail_first() + tail_blocks;
+    for (std::uint64_t index = tail_first(); index < end; ++index) {
+        if (is_gap(index)) {
+            return claim_from(index, std::clamp<std::uint64_t>(most, 1, end - index));
+        }
+    }
+    return BlockRange{};
 }
 
 void BlockCache::release(BlockRange claim, std::optional<base::Error> error) {

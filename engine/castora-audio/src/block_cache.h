@@ -48,10 +48,13 @@ public:
     /// What the reader is waiting for, unless that is already being fetched; `most` blocks of it, within the bounds
     /// above. Every claim must be released.
     BlockRange claim_urgent(std::uint64_t most = urgent_request);
-    /// The next gap ahead of a reader that goes straight through the file, at most `most` blocks of it.
+    /// The next gap ahead of a reader that goes straight through the file, at most `most` blocks of it. Nothing
+    /// before the first read: a file opened ahead of its turn fetches no more than its start until it is played.
     BlockRange claim_ahead(std::uint64_t most = ahead_request);
-    /// The end of the file, once the reader is not waiting and has what an urgent request brings ahead of it.
-    BlockRange claim_tail();
+    /// The first gap in the end of the file, at most `most` blocks of it, or an empty range when the end is in or
+    /// claimed; none before the first read, nor while the reader waits or lacks what an urgent request brings ahead
+    /// of it.
+    std::optional<BlockRange> claim_tail(std::uint64_t most = tail_blocks);
     /// With an error, a reader that waits for one of these blocks fails.
     void release(BlockRange claim, std::optional<base::Error> error = {});
 
@@ -76,6 +79,7 @@ private:
     std::set<std::uint64_t> claimed_;
     std::uint64_t position_ = 0;
     std::uint64_t run_ = steady_run;
+    bool read_ = false;
     bool waiting_ = false;
     std::optional<base::Error> failure_;
 };

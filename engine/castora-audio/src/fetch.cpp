@@ -34,6 +34,14 @@ constexpr auto longest_request = 1s;
 constexpr auto unreachable_limit = 2min;
 constexpr std::uint64_t block_size = BlockCache::block_size;
 
+/// How a request goes.
+struct Manner {
+    /// Nobody waits for it, so it keeps off the connections that those who do wait use.
+    bool background = false;
+    /// Whether it tells how fast the link is: one that shares the link with another does not.
+    bool timed = true;
+};
+
 template <class T>
 Task<Result<T>> unless_stalled(Task<Result<T>> step) {
     auto result = co_await base::timeout(stall_limit, std::move(step));
@@ -42,11 +50,12 @@ Task<Result<T>> unless_stalled(Task<Result<T>> step) {
 
 class CdnFile final : public ByteSource {
 public:
-    CdnFile(castora_core::Session session, CdnUrl addresses)
-        : session_(std::move(session)), addresses_(std::move(addresses)) {}
+    CdnFile(castora_core::Session session, CdnUrl addresses, std::shared_ptr<void> settling)
+        : session_(std::move(session)), addresses_(std::move(addresses)), settling_(std::move(settling)) {}
 
-    Task<Result<>> open() {
-        CO_TRY(co_await fetch_insistently({0, BlockCache::urgent_request}));
+    Task<Result<>> open(bool ahead) {
+        CO_TRY(co_await fetch_insistently({0, ahead ? 1 : BlockCache::urgent_request}, {.background = ahead}));
+        tail_lane_ = base::spawn(fetch_tail());
         urgent_lane_ = base::spawn(serve_reader());
         ahead_lane_ = base::spawn(read_ahead());
         co_return {};
@@ -60,33 +69,56 @@ public:
     }
 
 private:
-    /// Apart from the read-ahead, so that a seek does not queue behind a long request.
+    /// Apart from the read-ahead and the tail, so that a seek does not queue behind a long request. The read-ahead
+    /// goes over connections of its own, so that a seek finds the one that the start came on open and idle.
     Task<> serve_reader() {
         while (true) {
             if (const BlockRange claim = cache_->claim_urgent(blocks_per_request()); !claim.empty()) {
                 const auto fetched = co_await fetch_insistently(claim);
                 cache_->release(claim, fetched ? std::nullopt : std::optional(fetched.error()));
-            } else if (const BlockRange tail = claim_tail(); !tail.empty()) {
-                BlockRange missing = tail;
-                bool answered = false;
-                // Untimed: it shares the link with the read-ahead, and its connection is new.
-                std::ignore = co_await try_each_address(missing, answered, false);
-                cache_->release(tail);
             } else {
                 co_await urgent_work_.wait();
             }
         }
     }
 
-    /// Once, alongside a request ahead: a seek then finds the end of the file at hand, and a second connection open
-    /// whenever the read-ahead holds the first, instead of waiting for a new one and its handshakes.
-    BlockRange claim_tail() {
-        if (tail_tried_ || !reading_ahead_) {
-            return {};
+    /// Once, as soon as the file is read: a decoder that seeks first reads the end, which a seek soon after the start
+    /// then finds at hand. It comes over the connection that the start came on, which is open and up to speed.
+    Task<> fetch_tail() {
+        while (true) {
+            std::optional<BlockRange> tail;
+            while (!(tail = claim_tail())) {
+                co_await tail_work_.wait();
+            }
+            if (tail->empty()) {
+                break;
+            }
+            if (blocks_in_a_request(answer_bytes_per_second_) >= BlockCache::tail_blocks) {
+                // It comes within the time of a request, and the link has room for more beside it.
+                settling_.reset();
+            }
+            BlockRange missing = *tail;
+            bool answered = false;
+            // It shares the link with the read-ahead.
+            const auto fetched = co_await try_each_address(missing, answered, {.timed = false});
+            cache_->release(*tail);
+            if (!fetched) {
+                break;
+            }
         }
-        const BlockRange claim = cache_->claim_tail();
-        tail_tried_ = !claim.empty();
-        return claim;
+        settling_.reset();
+    }
+
+    /// At once where the link brings the whole tail within the time that a request may hold it. Otherwise in such
+    /// requests, and only once the read-ahead has had its first turn: a slow link's queue would hold that back behind
+    /// the tail until the reader ran dry.
+    std::optional<BlockRange> claim_tail() {
+        const std::uint64_t most = blocks_in_a_request(answer_bytes_per_second_);
+        const bool longer_than_its_start = cache_->size() > BlockCache::urgent_request * block_size;
+        if (most < BlockCache::tail_blocks && longer_than_its_start && !read_ahead_once_) {
+            return std::nullopt;
+        }
+        return cache_->claim_tail(most);
     }
 
     /// Never gives up: an outage that ends before the fetched audio does goes unnoticed.
@@ -100,11 +132,11 @@ private:
             }
             BlockRange missing = claim;
             bool answered = false;
-            reading_ahead_ = true;
-            urgent_work_.notify();
-            const auto fetched = co_await try_each_address(missing, answered);
-            reading_ahead_ = false;
+            const auto fetched = co_await try_each_address(missing, answered, {.background = true});
             cache_->release(claim);
+            if (!std::exchange(read_ahead_once_, true)) {
+                tail_work_.notify();
+            }
             if (fetched) {
                 pause = first_pause;
             } else {
@@ -114,11 +146,11 @@ private:
         }
     }
 
-    Task<Result<>> fetch_insistently(BlockRange missing) {
+    Task<Result<>> fetch_insistently(BlockRange missing, Manner manner = {}) {
         const base::Instant give_up_at = base::now() + unreachable_limit;
         for (int tries = 1;; ++tries) {
             bool answered = false;
-            auto fetched = co_await try_each_address(missing, answered);
+            auto fetched = co_await try_each_address(missing, answered, manner);
             if (fetched || (answered ? tries >= 2 : base::now() >= give_up_at)) {
                 co_return fetched;
             }
@@ -135,14 +167,14 @@ private:
     }
 
     /// Begins with the address that last worked. `answered` is set when a CDN gave an answer, of whatever kind.
-    Task<Result<>> try_each_address(BlockRange& missing, bool& answered, bool timed = true) {
+    Task<Result<>> try_each_address(BlockRange& missing, bool& answered, Manner manner = {}) {
         const auto urls = CO_TRY(addresses_.try_get_urls());
         const std::size_t first = preferred_;
         Result<> outcome;
         for (std::size_t turn = 0; turn < urls.size(); ++turn) {
             const std::size_t index = (first + turn) % urls.size();
-            outcome = timed ? co_await download(urls[index], missing, answered)
-                            : co_await download_from(urls[index], missing, answered);
+            outcome = manner.timed ? co_await download(urls[index], missing, answered, manner.background)
+                                   : co_await download_from(urls[index], missing, answered, manner.background);
             if (outcome) {
                 preferred_ = index;
                 break;
@@ -153,31 +185,41 @@ private:
         co_return outcome;
     }
 
-    /// As many as the link brought in `longest_request` the last time; the cache makes that one at least.
-    std::uint64_t blocks_per_request() const {
-        const double blocks = bytes_per_second_ * std::chrono::duration<double>(longest_request).count() / block_size;
+    /// As many as the link brought in `longest_request` the last time, from the request on; the cache makes that one
+    /// at least.
+    std::uint64_t blocks_per_request() const { return blocks_in_a_request(bytes_per_second_); }
+
+    static std::uint64_t blocks_in_a_request(double bytes_per_second) {
+        const double blocks = bytes_per_second * std::chrono::duration<double>(longest_request).count() / block_size;
         return static_cast<std::uint64_t>(std::min(blocks, static_cast<double>(BlockCache::ahead_request)));
     }
 
-    /// Notes how fast the link brought a whole answer, from the request on.
-    Task<Result<>> download(std::string url, BlockRange& missing, bool& answered) {
+    /// Notes how fast the link brought a whole answer, from the request on, and from the answer's head on: the first
+    /// includes the round trip and any handshakes, the second tells the link's rate apart from its delay.
+    Task<Result<>> download(std::string url, BlockRange& missing, bool& answered, bool background) {
         const base::Instant asked = base::now();
         const auto length = static_cast<double>((missing.end - missing.first) * block_size);
-        auto outcome = co_await download_from(std::move(url), missing, answered);
-        if (const double seconds = std::chrono::duration<double>(base::now() - asked).count(); outcome && seconds > 0) {
+        auto outcome = co_await download_from(std::move(url), missing, answered, background);
+        const auto seconds_since = [now = base::now()](base::Instant then) {
+            return std::chrono::duration<double>(now - then).count();
+        };
+        if (const double seconds = seconds_since(asked); outcome && seconds > 0) {
             bytes_per_second_ = length / seconds;
+            // The first pieces come with the head.
+            answer_bytes_per_second_ = length / std::max(seconds_since(answer_began_), seconds / 100);
         }
         co_return outcome;
     }
 
     /// Stores each block as it arrives and takes it off `missing`, so that the next attempt goes on from there.
     /// `answered` is set once the CDN has answered, whatever it said.
-    Task<Result<>> download_from(std::string url, BlockRange& missing, bool& answered) {
+    Task<Result<>> download_from(std::string url, BlockRange& missing, bool& answered, bool background) {
         const std::uint64_t start = missing.first * block_size;
         const std::uint64_t length = missing.end * block_size - start;
-        auto answer =
-            CO_TRY(co_await unless_stalled(session_.spclient().stream_from_cdn(std::move(url), start, length)));
+        auto answer = CO_TRY(
+            co_await unless_stalled(session_.spclient().stream_from_cdn(std::move(url), start, length, background)));
         answered = true;
+        answer_began_ = base::now();
         std::uint64_t remaining = CO_TRY(accept(answer, start, length));
 
         // Each piece goes straight into the block that it belongs to, which is moved to the cache once it is whole.
@@ -218,6 +260,8 @@ private:
         }
         if (!cache_) {
             cache_.emplace(range->total, [this] {
+                // The tail first: it takes the connection that is open.
+                tail_work_.notify();
                 urgent_work_.notify();
                 ahead_work_.notify();
             });
@@ -230,12 +274,16 @@ private:
     std::size_t preferred_ = 0;
     /// Until a request has been timed, the link is taken to be fast.
     double bytes_per_second_ = std::numeric_limits<double>::max();
+    double answer_bytes_per_second_ = std::numeric_limits<double>::max();
+    bool read_ahead_once_ = false;
+    base::Instant answer_began_;
     base::Instant retry_at_;
-    bool reading_ahead_ = false;
-    bool tail_tried_ = false;
+    std::shared_ptr<void> settling_;
     base::Signal urgent_work_;
     base::Signal ahead_work_;
+    base::Signal tail_work_;
     std::optional<BlockCache> cache_;
+    base::TaskHandle<> tail_lane_;
     base::TaskHandle<> urgent_lane_;
     base::TaskHandle<> ahead_lane_;
 };
@@ -247,9 +295,10 @@ Task<Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session se
     co_return co_await open_cdn_file(std::move(session), std::move(addresses));
 }
 
-Task<Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session, CdnUrl addresses) {
-    auto file = std::make_unique<CdnFile>(std::move(session), std::move(addresses));
-    CO_TRY(co_await file->open());
+Task<Result<std::unique_ptr<ByteSource>>> open_cdn_file(castora_core::Session session, CdnUrl addresses,
+                                                        OpenOptions options) {
+    auto file = std::make_unique<CdnFile>(std::move(session), std::move(addresses), std::move(options.settling));
+    CO_TRY(co_await file->open(options.ahead));
     co_return file;
 }
 

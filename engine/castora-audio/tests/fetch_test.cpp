@@ -61,11 +61,13 @@ TEST_F(BlockCacheTest, StaysABoundedStretchAheadAndForgetsWhatIsFarBehind) {
 }
 
 TEST_F(BlockCacheTest, KeepsTheEndOfTheFileForSeeksOnceTheReaderHasSomethingAhead) {
-    EXPECT_TRUE(cache_.claim_tail().empty()) << "nothing to play yet";
     fill({0, 2});
-    const BlockRange tail = cache_.claim_tail();
+    EXPECT_EQ(cache_.claim_tail(), std::nullopt) << "not read yet: opened ahead of its turn";
+    EXPECT_TRUE(cache_.claim_ahead().empty());
+    EXPECT_EQ(read(0).get(), 0);
+    const BlockRange tail = cache_.claim_tail().value();
     EXPECT_EQ(tail, (BlockRange{1000 - BlockCache::tail_blocks, 1000}));
-    EXPECT_TRUE(cache_.claim_tail().empty()) << "claimed";
+    EXPECT_TRUE(cache_.claim_tail().value().empty()) << "claimed";
     fill(tail);
     // Far more than the cache holds, straight through and then jumping about.
     for (std::uint64_t index = 0; index < 300; index += index < 200 ? 1 : 7) {
@@ -84,6 +86,17 @@ TEST_F(BlockCacheTest, KeepsTheEndOfTheFileForSeeksOnceTheReaderHasSomethingAhea
         ASSERT_EQ(block.wait_for(std::chrono::seconds(5)), std::future_status::ready) << index << " was forgotten";
         EXPECT_EQ(block.get(), static_cast<std::uint8_t>(index));
     }
+}
+
+TEST_F(BlockCacheTest, TheEndOfTheFileComesInPiecesWhereTheLinkIsSlow) {
+    fill({0, 2});
+    EXPECT_EQ(read(0).get(), 0);
+    for (std::uint64_t first = 1000 - BlockCache::tail_blocks; first < 1000; ++first) {
+        const BlockRange piece = cache_.claim_tail(1).value();
+        EXPECT_EQ(piece, (BlockRange{first, first + 1}));
+        fill(piece);
+    }
+    EXPECT_TRUE(cache_.claim_tail(1).value().empty()) << "all in";
 }
 
 TEST_F(BlockCacheTest, AnUrgentClaimTakesWhatTheLinkBringsWithinBounds) {

@@ -140,10 +140,16 @@ Task<Result<HttpResponse>> HttpClient::request_stream(HttpRequest request) {
     }
     CO_TRY(rate_limiter_->take(url->host, base::now()));
 
-    if (!pool_ || pool_->suspect()) {
-        pool_ = std::make_shared<http::Pool>();
+    // A silent connection in either means that the network has changed under both.
+    if ((pool_ && pool_->suspect()) || (background_pool_ && background_pool_->suspect())) {
+        pool_.reset();
+        background_pool_.reset();
     }
-    auto transfer = std::make_shared<http::Transfer>(pool_);
+    auto& pool = request.background ? background_pool_ : pool_;
+    if (!pool) {
+        pool = std::make_shared<http::Pool>();
+    }
+    auto transfer = std::make_shared<http::Transfer>(pool);
     CO_TRY(co_await transfer->send(std::move(request), settings_));
     co_return HttpResponse(std::move(transfer));
 }

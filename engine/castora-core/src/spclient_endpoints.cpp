@@ -151,10 +151,12 @@ SpClient::Body SpClient::get_audio_storage(const FileId& file) {
     return request_with_options({"GET", "/storage-resolve/files/audio/interactive/" + file.to_base16()});
 }
 
-Task<Result<HttpResponse>> SpClient::stream_from_cdn(std::string url, std::uint64_t offset, std::uint64_t length) {
+Task<Result<HttpResponse>> SpClient::stream_from_cdn(std::string url, std::uint64_t offset, std::uint64_t length,
+                                                     bool background) {
     const Session owner = session();
     const auto range = fmt::format("bytes={}-{}", offset, offset + length - 1);
-    co_return co_await owner.http_client().request_stream({.url = std::move(url), .headers = {{"range", range}}});
+    co_return co_await owner.http_client().request_stream(
+        {.url = std::move(url), .headers = {{"range", range}}, .background = background});
 }
 
 } // namespace castora_core

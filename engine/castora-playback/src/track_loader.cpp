@@ -1,5 +1,6 @@
 #include "castora_playback/track_loader.h"
 
+#include "base/async/notifier.h"
 #include "base/async/spawn.h"
 #include "castora_audio/decrypted_file.h"
 #include "castora_audio/fetch.h"
@@ -30,12 +31,27 @@ Codec codec_of(Encoding encoding) {
 struct Resolved {
     castora_metadata::Playable playable;
     castora_core::CdnUrl addresses;
+    /// Once the start of the file and its key are in as well.
+    std::optional<LoadedTrack> loaded;
 };
 
 base::Task<base::Result<Resolved>> resolve(castora_core::Session session, castora_core::SpotifyUri uri) {
     auto playable = CO_TRY(co_await castora_metadata::find_playable(session, std::move(uri)));
     auto addresses = CO_TRY(co_await castora_core::CdnUrl::resolve(session, playable.file.id));
-    co_return Resolved{std::move(playable), std::move(addresses)};
+    co_return Resolved{std::move(playable), std::move(addresses), std::nullopt};
+}
+
+/// The key side by side with the start of the file.
+base::Task<base::Result<LoadedTrack>> open(castora_core::Session session, const castora_metadata::Playable& playable,
+                                           castora_core::CdnUrl addresses, castora_audio::OpenOptions options) {
+    const castora_metadata::AudioFile& file = playable.file;
+    const auto opening = base::spawn(castora_audio::open_cdn_file(session, std::move(addresses), std::move(options)));
+    const auto key = CO_TRY(co_await session.audio_key().request(file.owner, file.id));
+    auto encrypted = CO_TRY(co_await opening.join());
+
+    const std::uint64_t start = file.encoding == Encoding::OggVorbis ? ogg_header_size : 0;
+    co_return LoadedTrack{playable.item, codec_of(file.encoding),
+                          std::make_shared<castora_audio::DecryptedFile>(std::move(encrypted), key, start)};
 }
 
 /// Lives on the runtime's thread.
@@ -45,7 +61,7 @@ public:
 
     void look_ahead(castora_core::SpotifyUri uri) {
         if (!ahead_ || ahead_->uri != uri) {
-            auto task = base::spawn(resolve(session_, uri));
+            auto task = base::spawn(prepare_ahead(uri));
             ahead_.emplace(std::move(uri), std::move(task));
         }
     }
@@ -53,6 +69,10 @@ public:
     static base::Task<base::Result<LoadedTrack>> load(std::shared_ptr<Loader> self, castora_core::SpotifyUri uri) {
         const castora_core::Session session = self->session_;
         auto resolved = co_await self->take(uri);
+        if (resolved && resolved->loaded) {
+            co_return std::move(*resolved->loaded);
+        }
+        auto settling = self->settling();
         if (!resolved) {
             auto playable = CO_TRY(co_await castora_metadata::find_playable(session, uri));
             auto addresses = CO_TRY(co_await castora_core::CdnUrl::resolve(session, playable.file.id));
@@ -60,16 +80,8 @@ public:
         } else if (!resolved->addresses.try_get_urls()) {
             resolved->addresses = CO_TRY(co_await castora_core::CdnUrl::resolve(session, resolved->playable.file.id));
         }
-        auto& [playable, addresses] = *resolved;
-        const castora_metadata::AudioFile& file = playable.file;
-
-        const auto opening = base::spawn(castora_audio::open_cdn_file(session, std::move(addresses)));
-        const auto key = CO_TRY(co_await session.audio_key().request(file.owner, file.id));
-        auto encrypted = CO_TRY(co_await opening.join());
-
-        const std::uint64_t start = file.encoding == Encoding::OggVorbis ? ogg_header_size : 0;
-        co_return LoadedTrack{std::move(playable.item), codec_of(file.encoding),
-                              std::make_shared<castora_audio::DecryptedFile>(std::move(encrypted), key, start)};
+        co_return co_await open(session, resolved->playable, std::move(resolved->addresses),
+                                {.settling = std::move(settling)});
     }
 
 private:
@@ -78,7 +90,34 @@ private:
         base::TaskHandle<base::Result<Resolved>> task;
     };
 
-    /// What was looked up ahead for the track, unless it failed. It serves one load.
+    /// The loads whose files still fetch what every reader needs first. It lives as long as the last of them.
+    struct Settling {
+        int count = 0;
+        base::Notifier changed;
+    };
+
+    /// Counts a load among them for as long as it, and then its file, holds this.
+    std::shared_ptr<void> settling() {
+        ++settling_->count;
+        return {nullptr, [settling = settling_](std::nullptr_t) {
+                    --settling->count;
+                    settling->changed.notify_all();
+                }};
+    }
+
+    /// The lookups at once; the start of the file and its key once no load's file fetches what every reader needs
+    /// first, so that a slow link brings the start and the end of the track that plays first.
+    base::Task<base::Result<Resolved>> prepare_ahead(castora_core::SpotifyUri uri) {
+        auto resolved = CO_TRY(co_await resolve(session_, std::move(uri)));
+        co_await settling_->changed.wait_until([this] { return settling_->count == 0; });
+        // A copy: a load that follows a failure goes on from the addresses.
+        if (auto loaded = co_await open(session_, resolved.playable, resolved.addresses, {.ahead = true})) {
+            resolved.loaded = std::move(*loaded);
+        }
+        co_return resolved;
+    }
+
+    /// What was looked up and fetched ahead for the track, unless the lookups failed. It serves one load.
     base::Task<std::optional<Resolved>> take(const castora_core::SpotifyUri& uri) {
         if (!ahead_ || ahead_->uri != uri) {
             co_return std::nullopt;
@@ -94,6 +133,7 @@ private:
     }
 
     castora_core::Session session_;
+    std::shared_ptr<Settling> settling_ = std::make_shared<Settling>();
     std::optional<Ahead> ahead_;
 };
 

@@ -43,6 +43,9 @@ struct HttpRequest {
     base::Bytes body{};
     /// The most of the answer's body that `HttpClient::request_body` holds. A longer answer fails the request.
     std::size_t answer_limit = default_answer_limit;
+    /// Nobody waits for it: it goes over connections of its own, so that it never holds one that is wanted by a
+    /// request that someone does wait for, which would then have to open a new one and wait for its handshakes.
+    bool background = false;
 };
 
 /// An answer whose body may still be arriving. Destroying it cancels the download.
@@ -99,6 +102,7 @@ private:
     HttpSettings settings_;
     std::unique_ptr<http::RateLimiter> rate_limiter_;
     std::shared_ptr<http::Pool> pool_;
+    std::shared_ptr<http::Pool> background_pool_;
 };
 
 } // namespace castora_core

@@ -72,7 +72,9 @@ public:
     Body get_audio_storage(const FileId& file);
 
     /// Asks for `length` bytes, at least one. Sends no credentials, and leaves the status and retries to the caller.
-    base::Task<base::Result<HttpResponse>> stream_from_cdn(std::string url, std::uint64_t offset, std::uint64_t length);
+    /// A `background` request is one that nobody waits for, as `HttpRequest` has it.
+    base::Task<base::Result<HttpResponse>> stream_from_cdn(std::string url, std::uint64_t offset, std::uint64_t length,
+                                                           bool background = false);
 
 private:
     /// The request's `url` is the endpoint: a path, perhaps with a query.

@@ -32,8 +32,10 @@ struct SpotifyLoader {
 };
 
 /// Loads from Spotify: the metadata and the file's addresses, then the key side by side with the start of the file.
-/// The metadata and the addresses of the track looked ahead to are asked for at once, and a load of it starts from
-/// them unless they failed; addresses that have expired by then are asked for again.
+/// The metadata and the addresses of the track looked ahead to are asked for at once, and its key and the start of its
+/// file once the files being loaded have what every reader needs first; a file so opened fetches no more until it is
+/// read. A load of the track starts from what came, unless the lookups failed; addresses that have expired by then
+/// are asked for again.
 SpotifyLoader spotify_loader(castora_core::Session session);
 
 } // namespace castora_playback
