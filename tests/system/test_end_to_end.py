@@ -227,6 +227,26 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_here(evening):
     assert_told_as_heard(evening, evening.tracks[1], headphones.time_of(first_frame))
 
 
+def test_a_pause_while_the_end_of_a_track_plays_out_leaves_the_phone_on_it_and_resuming_plays_the_rest_and_joins(
+        evening):
+    """The next track has gone to the output when the pause comes: the phone is shown the track that was heard, where
+    it fell silent, and is told of the next as it begins to sound after the rest of the first."""
+    evening.start("Big Headphones")
+    evening.transfer(at=86)
+    headphones = evening.headphones
+    evening.hear(headphones, beyond=87.6)
+    assert evening.phone.command("pause")
+    told = evening.phone.state(paused=True)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri,
+                                                  pytest.approx(heard_last(evening, headphones), abs=0.3))
+
+    assert evening.phone.command("resume")
+    dawn, dusk = evening.hear(headphones, 2)
+    assert begins(dawn, "Dawn", 86) and dawn.stop == pytest.approx(90, abs=EXACT) and begins(dusk, "Dusk", 0)
+    first_frame = headphones.pcm.find(evening.music["Dusk"][:256].tobytes()) // 4
+    assert_told_as_heard(evening, evening.tracks[1], headphones.time_of(first_frame))
+
+
 def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(evening, household):
     kitchen = household.add_receiver("Kitchen")
     evening.start("Kitchen")
