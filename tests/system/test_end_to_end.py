@@ -254,6 +254,26 @@ def test_a_pause_while_the_end_of_a_track_plays_out_leaves_the_phone_on_it_and_r
     app.find(re.compile("Dusk"))
 
 
+def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_where_it_fell_silent(household):
+    """With nothing to follow, the pause stops the output, which throws away the end of the track."""
+    evening = Evening(household, {"Dawn": 90})
+    evening.start("Big Headphones")
+    evening.transfer(at=86)
+    headphones = evening.headphones
+    evening.hear(headphones, beyond=87.6)
+    assert evening.phone.command("pause")
+    told = evening.phone.state(paused=True)
+    heard = heard_last(evening, headphones)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+
+    assert evening.phone.command("resume")
+    evening.phone.state(paused=False)
+    play_on(evening, headphones, 2.5)
+    first, *again = evening.heard(headphones)
+    assert begins(first, "Dawn", 86) and (again or [first])[-1].stop == pytest.approx(90, abs=EXACT)
+    assert all(each.track == "Dawn" and heard - 0.3 < each.start for each in again)
+
+
 def test_a_receiver_paused_while_the_end_of_a_track_plays_out_and_let_go_leaves_that_track_where_it_fell_silent(
         evening, household):
     """The receiver throws away what it held, the end of the first track and the start of the next: playing again

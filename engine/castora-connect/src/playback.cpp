@@ -63,6 +63,14 @@ void Playback::update_context(const Context& context) {
 }
 
 void Playback::play() {
+    if (!deck_.holds_track() && !pending_advance_ && !still_heard_.empty() && still_heard_.front().playhead.paused) {
+        // The end of the context stops the output at a pause, and what it held is lost: the track heard goes on.
+        const std::uint32_t heard_ms = still_heard_.front().playhead.position_ms;
+        take_up_heard();
+        deck_.set_paused(false);
+        load(heard_ms);
+        return settle();
+    }
     if (!resume_heard()) {
         let_go();
     }
