@@ -561,6 +561,22 @@ def test_switching_while_paused_goes_on_where_the_music_stopped(evening, househo
     assert back.start == pytest.approx(evening.heard(kitchen)[-1].stop, abs=SLIP)
 
 
+def test_switching_while_paused_in_the_end_of_a_track_goes_on_with_that_track_where_it_fell_silent(evening, household):
+    """The next track had gone to the application, and so had the place of its start."""
+    kitchen = household.add_receiver("Kitchen")
+    app = evening.start("Big Headphones")
+    evening.transfer(at=86)
+    evening.hear(evening.headphones, beyond=87.6)
+    evening.pause()
+    [here] = evening.silence(evening.headphones)
+
+    evening.choose("Kitchen")
+    app.click("Play")
+    there, after = evening.hear(kitchen, 2)
+    assert here.stop - SLIP < there.start <= here.stop and there.stop == pytest.approx(90, abs=EXACT)
+    assert begins(after, "Dusk", 0)
+
+
 @ON_BOTH_SOUND_SERVERS
 def test_a_receiver_that_asks_for_a_code_plays_on_once_paired_and_does_not_ask_again(evening, household):
     television = household.add_receiver("Television", code=CODE)
