@@ -227,6 +227,7 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_here(evening):
     assert_told_as_heard(evening, evening.tracks[1], headphones.time_of(first_frame))
 
 
+@ON_BOTH_SOUND_SERVERS
 def test_a_pause_while_the_end_of_a_track_plays_out_leaves_the_phone_on_it_and_resuming_plays_the_rest_and_joins(
         evening):
     """The next track has gone to the output when the pause comes: the phone and the popover are shown the track that
