@@ -247,6 +247,79 @@ def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_here(evening):
     assert_told_as_heard(evening, evening.tracks[1], headphones.time_of(first_frame))
 
 
+@ON_BOTH_SOUND_SERVERS
+def test_a_pause_while_the_end_of_a_track_plays_out_leaves_the_phone_on_it_and_resuming_plays_the_rest_and_joins(
+        evening):
+    """The next track has gone to the output when the pause comes: the phone and the popover are shown the track that
+    was heard, where it fell silent, and are told of the next as it begins to sound after the rest of the first."""
+    app = evening.start("Big Headphones")
+    evening.transfer(at=86)
+    headphones = evening.headphones
+    evening.hear(headphones, beyond=87.6)
+    assert evening.phone.command("pause")
+    told = evening.phone.state(paused=True)
+    app.find("Play")
+    heard = heard_last(evening, headphones)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    assert app.shown(re.compile("Dawn"))
+    assert_shown_as_heard(evening, headphones, heard)
+
+    assert evening.phone.command("resume")
+    resumed = evening.phone.state(paused=False)
+    assert resumed.track == evening.tracks[0].uri and app.shown(re.compile("Dawn"))
+    dawn, dusk = evening.hear(headphones, 2)
+    assert begins(dawn, "Dawn", 86) and dawn.stop == pytest.approx(90, abs=EXACT) and begins(dusk, "Dusk", 0)
+    joined = headphones.time_of(headphones.pcm.find(evening.music["Dusk"][:256].tobytes()) // 4)
+    assert resumed.started() == pytest.approx(joined - LENGTHS["Dawn"], abs=0.3)
+    assert_told_as_heard(evening, evening.tracks[1], joined)
+    app.find(re.compile("Dusk"))
+
+
+def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_where_it_fell_silent(household):
+    """With nothing to follow, the pause stops the output, which throws away the end of the track."""
+    evening = Evening(household, {"Dawn": 90})
+    evening.start("Big Headphones")
+    evening.transfer(at=86)
+    headphones = evening.headphones
+    evening.hear(headphones, beyond=87.6)
+    assert evening.phone.command("pause")
+    told = evening.phone.state(paused=True)
+    heard = heard_last(evening, headphones)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+
+    assert evening.phone.command("resume")
+    evening.phone.state(paused=False)
+    play_on(evening, headphones, 2.5)
+    first, *again = evening.heard(headphones)
+    assert begins(first, "Dawn", 86) and (again or [first])[-1].stop == pytest.approx(90, abs=EXACT)
+    assert all(each.track == "Dawn" and heard - 0.3 < each.start for each in again)
+
+
+def test_a_receiver_paused_while_the_end_of_a_track_plays_out_and_let_go_leaves_that_track_where_it_fell_silent(
+        evening, household):
+    """The receiver throws away what it held, the end of the first track and the start of the next: playing again
+    takes up the first where it was heard."""
+    kitchen = household.add_receiver("Kitchen")
+    app = evening.start("Kitchen")
+    evening.transfer(at=86)
+    evening.hear(kitchen, beyond=87.6)
+    assert evening.phone.command("pause")
+    app.find("Play")
+    heard = heard_last(evening, kitchen)
+    told = evening.phone.state(paused=True)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+
+    evening.choose("Big Headphones")
+    wait_for(lambda: kitchen.session.torn_down, "the receiver to be let go")
+    time.sleep(0.5)
+    told = evening.phone.state(paused=True)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    app.click("Play")
+    dawn, dusk = evening.hear(evening.headphones, 2)
+    assert dawn.start == pytest.approx(heard, abs=0.3) and dawn.stop == pytest.approx(90, abs=EXACT)
+    assert begins(dusk, "Dusk", 0)
+
+
 def test_the_phone_hears_of_the_next_track_as_it_begins_to_sound_on_a_receiver(evening, household):
     kitchen = household.add_receiver("Kitchen")
     evening.start("Kitchen")
@@ -507,6 +580,22 @@ def test_switching_while_paused_goes_on_where_the_music_stopped(evening, househo
     app.click("Play")
     _, back = evening.hear(evening.headphones, 2)
     assert back.start == pytest.approx(evening.heard(kitchen)[-1].stop, abs=SLIP)
+
+
+def test_switching_while_paused_in_the_end_of_a_track_goes_on_with_that_track_where_it_fell_silent(evening, household):
+    """The next track had gone to the application, and so had the place of its start."""
+    kitchen = household.add_receiver("Kitchen")
+    app = evening.start("Big Headphones")
+    evening.transfer(at=86)
+    evening.hear(evening.headphones, beyond=87.6)
+    evening.pause()
+    [here] = evening.silence(evening.headphones)
+
+    evening.choose("Kitchen")
+    app.click("Play")
+    there, after = evening.hear(kitchen, 2)
+    assert here.stop - SLIP < there.start <= here.stop and there.stop == pytest.approx(90, abs=EXACT)
+    assert begins(after, "Dusk", 0)
 
 
 @ON_BOTH_SOUND_SERVERS

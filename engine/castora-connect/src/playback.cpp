@@ -63,7 +63,17 @@ void Playback::update_context(const Context& context) {
 }
 
 void Playback::play() {
-    let_go();
+    if (!deck_.holds_track() && !pending_advance_ && !still_heard_.empty() && still_heard_.front().playhead.paused) {
+        // The end of the context stops the output at a pause, and what it held is lost: the track heard goes on.
+        const std::uint32_t heard_ms = still_heard_.front().playhead.position_ms;
+        take_up_heard();
+        deck_.set_paused(false);
+        load(heard_ms);
+        return settle();
+    }
+    if (!resume_heard()) {
+        let_go();
+    }
     deck_.set_paused(false);
     if (!deck_.holds_track() && !pending_advance_) {
         load(deck_.position_ms());
@@ -72,8 +82,19 @@ void Playback::play() {
 }
 
 void Playback::pause() {
-    let_go();
+    pause_heard();
     deck_.set_paused(true);
+    settle();
+}
+
+void Playback::rewind(std::uint32_t position_ms) {
+    if (still_heard_.empty()) {
+        return seek(position_ms);
+    }
+    // What the output held began in the track that is heard, where it fell silent.
+    const std::uint32_t heard_ms = still_heard_.front().playhead.position_at(service_time(session_));
+    take_up_heard();
+    load(heard_ms);
     settle();
 }
 
@@ -263,6 +284,40 @@ void Playback::let_go() {
         still_heard_.clear();
         show_heard_ = {};
     }
+}
+
+void Playback::pause_heard() {
+    if (still_heard_.empty() || still_heard_.front().playhead.paused) {
+        return;
+    }
+    const base::Instant now = base::now();
+    const Timestamp service_now = service_time(session_);
+    Playhead& playhead = still_heard_.front().playhead;
+    playhead.position_ms = playhead.position_at(service_now);
+    playhead.timestamp = service_now;
+    for (StillHeard& heard : still_heard_) {
+        heard.left = std::max(base::Duration::zero(), heard.until - now);
+        heard.playhead.paused = true;
+    }
+    show_heard_ = {};
+}
+
+bool Playback::resume_heard() {
+    if (still_heard_.empty() || !still_heard_.front().playhead.paused) {
+        return false;
+    }
+    const base::Instant now = base::now();
+    const Timestamp service_now = service_time(session_);
+    Timestamp began = service_now;
+    for (StillHeard& heard : still_heard_) {
+        heard.playhead.timestamp = began;
+        heard.playhead.paused = false;
+        heard.until = now + heard.left;
+        heard.service_until = service_now + std::chrono::ceil<std::chrono::milliseconds>(heard.left).count();
+        began = heard.service_until;
+    }
+    show_heard_ = base::spawn(show_when_heard());
+    return true;
 }
 
 base::Task<> Playback::show_when_heard() {

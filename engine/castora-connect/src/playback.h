@@ -42,6 +42,9 @@ public:
 
     void play();
     void pause();
+    /// Back to where the output fell silent, after it has thrown away what it held while paused: `position_ms` is the
+    /// player's own place less what was thrown away.
+    void rewind(std::uint32_t position_ms);
     void seek(std::uint32_t position_ms);
     /// To the target if it is among the upcoming tracks, else to the next one.
     void next(const SkipTarget& target = {});
@@ -65,6 +68,8 @@ private:
         Timestamp service_until;
         TrackList tracks;
         Playhead playhead;
+        /// How long it was still to be heard when playback paused: the output keeps what it holds through a pause.
+        base::Duration left{};
     };
 
     /// The place of the track that the player has just run off the end of, as it is heard now.
@@ -72,6 +77,10 @@ private:
     void hold(std::chrono::milliseconds unheard);
     /// Shows what the player holds at once: the user has acted on what comes next.
     void let_go();
+    /// The tracks still heard wait with the output through a pause, and go on when it plays again.
+    void pause_heard();
+    /// False if no track still heard was paused.
+    bool resume_heard();
     /// The user acts on the track that is heard: it is taken up again with the list as it was. False if none was held.
     bool take_up_heard();
     /// The player has paused by itself, as it does when its output fails: the track that was heard is taken up,

@@ -53,6 +53,10 @@ base::Result<> Spirc::set_position_ms(std::uint32_t position_ms) const {
     return send({.kind = SetPosition, .position_ms = position_ms});
 }
 
+base::Result<> Spirc::rewind(std::uint32_t position_ms) const {
+    return send({.kind = Rewind, .position_ms = position_ms});
+}
+
 base::Result<> Spirc::shuffle(bool on) const {
     return send({.kind = Shuffle, .flag = on});
 }

@@ -10,7 +10,7 @@ namespace castora_connect {
 
 /// What a `Spirc` asks of the device's loop.
 struct SpircCommand {
-    enum class Kind { Play, Pause, Next, Prev, SetPosition, Shuffle, Repeat, Disconnect, Transfer, Shutdown };
+    enum class Kind { Play, Pause, Next, Prev, SetPosition, Rewind, Shuffle, Repeat, Disconnect, Transfer, Shutdown };
 
     Kind kind;
     /// For Shuffle and Repeat the setting; for Disconnect whether to pause.

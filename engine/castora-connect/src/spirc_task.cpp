@@ -18,6 +18,7 @@ std::string_view name_of(SpircCommand::Kind kind) {
     case Next: return "Next";
     case Prev: return "Prev";
     case SetPosition: return "SetPosition";
+    case Rewind: return "Rewind";
     case Shuffle: return "Shuffle";
     case Repeat: return "Repeat";
     case Disconnect: return "Disconnect";
@@ -107,6 +108,7 @@ void SpircTask::handle(SpircCommand command) {
     case Next: return playback->next();
     case Prev: return playback->previous();
     case SetPosition: return playback->seek(command.position_ms);
+    case Rewind: return playback->rewind(command.position_ms);
     case Shuffle: return playback->set_options({.shuffle = command.flag});
     case Repeat: return playback->set_options({.repeat_context = command.flag});
     case Disconnect: remote_.abandon(); return device_.disconnect(command.flag);

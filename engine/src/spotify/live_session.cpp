@@ -192,7 +192,7 @@ base::Result<> LiveSession::apply(EngineCommand command) {
     case EngineCommand::Rewind:
         // The player's own place, which is ahead of the one it told by what the output held.
         if (const auto place = player_->place()) {
-            return spirc_.set_position_ms(place->position_ms - std::min(place->position_ms, command.position_ms));
+            return spirc_.rewind(place->position_ms - std::min(place->position_ms, command.position_ms));
         }
         break;
     case EngineCommand::SetShuffle: return spirc_.shuffle(command.enabled);

@@ -43,8 +43,14 @@ Step new_track(std::chrono::milliseconds at, std::string title, bool continuous)
     return {at, event::Stopped{}, Event::of("player.track_changed", {{"title", title}, {"continuous", continuous}})};
 }
 
-/// "type@ms", or "title@ms" for a track change, for each envelope sent, as the session's loop would send them: at
-/// each release that falls due, and with each event.
+/// A track told at once, for it does not follow another.
+Step told(std::chrono::milliseconds at, std::string title, std::uint32_t duration_ms) {
+    return {at, event::Stopped{},
+            Event::of("player.track_changed", {{"title", title}, {"continuous", false}, {"duration_ms", duration_ms}})};
+}
+
+/// "type@ms", or "title@ms" for a track change, with "=position" where a place is told, for each envelope sent, as the
+/// session's loop would send them: at each release that falls due, and with each event.
 std::vector<std::string> sent(const std::vector<Step>& steps) {
     const base::Instant start{};
     Herald herald;
@@ -52,7 +58,8 @@ std::vector<std::string> sent(const std::vector<Step>& steps) {
     const auto send = [&](std::vector<ipc::Envelope> envelopes, base::Instant at) {
         for (const auto& envelope : envelopes) {
             const auto name = envelope.field<std::string>("title").value_or(envelope.type);
-            out.push_back(name + "@" +
+            const auto position = envelope.field<std::uint32_t>("position_ms");
+            out.push_back(name + (position ? "=" + std::to_string(*position) : "") + "@" +
                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count()));
         }
     };
@@ -96,10 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nothing waits when the output held nothing",
              {ended(0ms, 0ms), new_track(10ms, "B", true), about(20ms, "player.playing")},
              {"B@10", "player.playing@20"}},
-        Case{"a pause lets what waits go at once, ahead of itself",
-             {ended(0ms, 2000ms), new_track(10ms, "B", true), about(20ms, "player.playing"),
-              about(500ms, "player.paused"), about(900ms, "player.playing")},
-             {"B@500", "player.playing@500", "player.paused@500", "player.playing@900"}},
+        Case{"a pause keeps what waits, as the output keeps what it holds: the pause and the play after it tell the "
+             "place heard in the track before, whose rest is heard before the next is told",
+             {told(0ms, "A", 10'000), ended(8000ms, 2000ms), new_track(8010ms, "B", true),
+              about(8020ms, "player.playing"), about(9000ms, "player.paused"), about(12'000ms, "player.playing")},
+             {"A@0", "player.paused=9000@9000", "player.playing=9000@12000", "B@13000", "player.playing@13000"}},
+        Case{"a seek while so paused drops what waits of the next track, which is never heard",
+             {told(0ms, "A", 10'000), ended(8000ms, 2000ms), new_track(8010ms, "B", true),
+              about(9000ms, "player.paused"), cut(9500ms), request(9500ms), new_track(9600ms, "A", false)},
+             {"A@0", "player.paused=9000@9000", "A@9600"}},
         Case{"so do a seek, a stop, a track that does not follow, and the session going inactive",
              {ended(0ms, 2000ms), new_track(10ms, "B", true), about(500ms, "player.seeked"), //
               ended(1000ms, 2000ms), new_track(1010ms, "C", true), about(1500ms, "player.stopped"),

@@ -44,6 +44,9 @@ public:
     /// Restarts the current track once that is under way.
     base::Result<> prev() const;
     base::Result<> set_position_ms(std::uint32_t position_ms) const;
+    /// After the output has thrown away what it held while paused: `position_ms` is the player's own place less that.
+    /// While the end of the track before is still to be heard, that track is taken up where it fell silent.
+    base::Result<> rewind(std::uint32_t position_ms) const;
     base::Result<> shuffle(bool on) const;
     /// Repeat of the context.
     base::Result<> repeat(bool on) const;
