@@ -271,6 +271,27 @@ def test_a_seek_soon_after_the_start_on_a_link_slow_from_the_start_waits_for_one
     assert round((beyond - within) / round_trip) <= 2, f"heard after {beyond:.2f} s; within: {within:.2f} s"
 
 
+def test_a_seek_beyond_the_fetched_audio_on_a_link_slow_from_the_start_asks_for_its_audio_once(sandbox, spotify,
+                                                                                                 listener):
+    """The decoder looks in the 64 KiB before the position: one request brings that and the position's own audio,
+    though the read-ahead's first small requests, each mostly a round trip, make the link look slow."""
+    late_seek.slow_link(sandbox)
+    track = spotify.catalogue.add(seconds=60)
+    cdn = spotify.cdn.server
+    card = listener.audio
+    card.play()
+    start(spotify, track)
+    wait_for(lambda: len(card.heard) >= RATE * 4 * 2, "two seconds of the track", interval=0.01)
+    # The start came on the first connection, and the read-ahead goes over others.
+    waited_on = cdn.requests[0].connection
+    before = len(cdn.requests)
+    _, offset = seek_heard_after(spotify, card, 45_000)
+    wait_for(lambda: len(card.heard) >= offset + RATE * 4, "a second after the seek")
+    assert card.heard[offset:offset + RATE * 4] == track.pcm()[45_000 * RATE // 1000:][:RATE].tobytes()
+    seek_requests = [request.headers["range"] for request in cdn.requests[before:] if request.connection == waited_on]
+    assert len(seek_requests) == 1, seek_requests
+
+
 def test_the_next_tracks_file_is_resolved_and_its_start_fetched_once_while_the_current_one_plays(spotify, listener):
     # Longer than its start.
     first, second = spotify.catalogue.add(seconds=40.05), spotify.catalogue.add(seconds=6)

@@ -73,7 +73,7 @@ private:
     /// goes over connections of its own, so that a seek finds the one that the start came on open and idle.
     Task<> serve_reader() {
         while (true) {
-            if (const BlockRange claim = cache_->claim_urgent(blocks_per_request()); !claim.empty()) {
+            if (const BlockRange claim = cache_->claim_urgent(urgent_blocks()); !claim.empty()) {
                 const auto fetched = co_await fetch_insistently(claim);
                 cache_->release(claim, fetched ? std::nullopt : std::optional(fetched.error()));
             } else {
@@ -189,6 +189,18 @@ private:
     /// at least.
     std::uint64_t blocks_per_request() const { return blocks_in_a_request(bytes_per_second_); }
 
+    /// For a reader that waits: as many as the link brings in what is left of `longest_request` after the wait for
+    /// the last answer's head, at the pace of its body. A small request spends most of its time on the round trip,
+    /// which the pace over the whole request counts as slowness, so that the size above grows from a small one only a
+    /// little with each request; a seek soon after a new connection was opened would ask for too little and then
+    /// have to ask again.
+    std::uint64_t urgent_blocks() const {
+        const double left = std::chrono::duration<double>(longest_request - head_wait_).count();
+        const double blocks = std::max(0.0, left) * answer_bytes_per_second_ / block_size;
+        return std::max(blocks_per_request(),
+                        static_cast<std::uint64_t>(std::min(blocks, static_cast<double>(BlockCache::ahead_request))));
+    }
+
     static std::uint64_t blocks_in_a_request(double bytes_per_second) {
         const double blocks = bytes_per_second * std::chrono::duration<double>(longest_request).count() / block_size;
         return static_cast<std::uint64_t>(std::min(blocks, static_cast<double>(BlockCache::ahead_request)));
@@ -207,6 +219,7 @@ private:
             bytes_per_second_ = length / seconds;
             // The first pieces come with the head.
             answer_bytes_per_second_ = length / std::max(seconds_since(answer_began_), seconds / 100);
+            head_wait_ = answer_began_ - asked;
         }
         co_return outcome;
     }
@@ -277,6 +290,8 @@ private:
     double answer_bytes_per_second_ = std::numeric_limits<double>::max();
     bool read_ahead_once_ = false;
     base::Instant answer_began_;
+    /// From the last timed request to its answer's head: the round trip, and any handshakes.
+    base::Duration head_wait_{};
     base::Instant retry_at_;
     std::shared_ptr<void> settling_;
     base::Signal urgent_work_;
