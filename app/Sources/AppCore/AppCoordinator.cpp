@@ -231,6 +231,9 @@ void AppCoordinator::apply(const CorvaneEvent& event) {
             if (became.position) {
                 state_.set(&PlaybackSnapshot::position, became.position);
             }
+            if (became.state == TransportState::paused) {
+                local_.enginePaused();
+            }
             applyTransport(became.state);
         },
         [&](const Event::TrackChanged& changed) {

@@ -131,6 +131,28 @@ void LocalAudio::silence() {
     droppedFrames_ += framesFlushedBy(buffer(), [this] { renderer_.flush(); });
 }
 
+void LocalAudio::silenceAheadOfTheEngine() {
+    renderer_.pause();
+    silencedAt_ = state_.scheduler.now();
+    pauseToldAt_.reset();
+    dropsOncePaused_ = true;
+}
+
+void LocalAudio::enginePaused() {
+    if (std::exchange(dropsOncePaused_, false)) {
+        silence();
+    }
+    if (silencedAt_ && !pauseToldAt_) {
+        pauseToldAt_ = state_.scheduler.now();
+    }
+}
+
+void LocalAudio::forgetDropped() {
+    droppedFrames_ = 0;
+    silencedAt_.reset();
+    pauseToldAt_.reset();
+}
+
 void LocalAudio::releaseDevice() {
     droppedFrames_ += framesFlushedBy(buffer(), [this] { renderer_.deactivate(); });
     routeManager_.reset();
@@ -144,8 +166,12 @@ Duration LocalAudio::unheard() const {
 
 Duration LocalAudio::unheardByTheEngine() const {
     // The engine counts what waits here as unheard, as long as the device plays it; what lay beyond the ring, in the
-    // socket and in the device, it may take for heard.
-    return unheard() > 0ns ? outsideTheRing : 0ns;
+    // socket and in the device, it may take for heard, and so the time from when this fell silent until it paused.
+    if (unheard() <= 0ns) {
+        return 0ns;
+    }
+    const Duration late = silencedAt_ && pauseToldAt_ ? *pauseToldAt_ - *silencedAt_ : 0ns;
+    return outsideTheRing + late;
 }
 
 Task<> LocalAudio::drain() {

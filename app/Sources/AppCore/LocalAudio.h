@@ -28,6 +28,11 @@ public:
     void adopt(const AudioStreamFormat& format);
     /// Pauses and drops what is buffered.
     void silence();
+    /// Pauses here at once, before the engine has paused, and drops what is buffered once it has: until then the engine
+    /// counts the time as heard, and a ring emptied meanwhile would only be filled again with more of the same.
+    void silenceAheadOfTheEngine();
+    /// The engine has told where it paused.
+    void enginePaused();
     /// Drops the audio from before a seek or a skip, and none from after it.
     void flushForJump();
     /// Lets go of the device, so that nothing is heard here until one is chosen again.
@@ -40,7 +45,7 @@ public:
     /// At most how far the place that a paused engine tells is ahead of the listener.
     Duration unheardByTheEngine() const;
     /// What was dropped no longer leads up to the engine's position.
-    void forgetDropped() { droppedFrames_ = 0; }
+    void forgetDropped();
 
 private:
     bool startChannel();
@@ -60,6 +65,10 @@ private:
     /// Counts channels, so that the late news of one's end cannot close its successor.
     int channelNumber_ = 0;
     std::int64_t droppedFrames_ = 0;
+    /// When this fell silent ahead of the engine, and when the engine then told where it paused.
+    std::optional<Instant> silencedAt_;
+    std::optional<Instant> pauseToldAt_;
+    bool dropsOncePaused_ = false;
     TaskScope reconnecting_;
     TaskScope draining_;
 };

@@ -277,7 +277,7 @@ void OutputControl::outputLost(const CorvaneEvent::OutputLost& event) {
     const bool wasPlaying = state_.isPlaying() || resumesAfterSwitch_;
     state_.send(&Corvane::pause);
     local_.buffer().setDiscarding(false);
-    local_.silence();
+    local_.silenceAheadOfTheEngine();
     state_.set(&PlaybackSnapshot::transport, TransportState::paused);
     if (loss == EngineOutput::Loss::awaitedRequest) {
         return;

@@ -56,6 +56,23 @@ TEST_F(CoordinatorTest, AfterAPauseHereTheReceiverTakesUpWhereTheListenerWas) {
     EXPECT_THAT(commands(), ElementsAre("hold kitchen", "seek 29", "volume 0.25", "release"));
 }
 
+TEST_F(CoordinatorTest, AReceiverChosenAgainAfterItFailedTakesUpWhereTheMusicFellSilentHere) {
+    playOnDesk();
+    ASSERT_TRUE(buffersAudio());
+    coordinator.selectRoute(kitchen);
+    refuse(kitchen, Reason::airPlayPairingRequired);
+    EXPECT_FALSE(isSounding);
+    EXPECT_THAT(commands(), testing::Contains("pause"));
+    // Silent here at once, the engine pauses a second later and counts that second as heard.
+    clock.advance(1s);
+    report(Event::Became{paused, 30s});
+
+    coordinator.selectRoute(kitchen);
+    confirm(kitchen);
+    settle();
+    EXPECT_THAT(commands(), ElementsAre("cancel pairing", "hold kitchen", "seek 28", "volume 0.25", "release"));
+}
+
 TEST_F(CoordinatorTest, NoFailedSelectionLeavesTheOldDeviceSounding) {
     playOnDesk();
     const std::pair<std::function<void()>, Reason> failures[] = {
