@@ -503,7 +503,8 @@ def test_relative_config_and_data_folders_are_passed_over_for_the_defaults(house
     (engine,) = app.engines
     arguments = pathlib.Path(f"/proc/{engine}/cmdline").read_bytes().split(b"\0")
     assert arguments[arguments.index(b"--cache-dir") + 1] == bytes(household.credentials)
-    assert household.setting("schemaVersion") == 1
+    # The settings reach their file when the application next gets round to it, which may come after Spotify lists it.
+    wait_for(lambda: household.setting("schemaVersion") == 1, "the settings in the default folder")
     assert (household.sandbox.home / ".local/share/dev.larkmoor.bridge/run").is_dir()
 
     app.open_popover()
