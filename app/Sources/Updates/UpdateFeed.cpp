@@ -65,7 +65,7 @@ UpdateFeed configuredUpdateFeed() {
     if (configuredAddress.empty()) {
         return {};
     }
-    return httpsUpdateFeed(QString::fromUtf8(configuredAddress.data(), std::ssize(configuredAddress)));
+    return httpsUpdateFeed(QString::fromUtf8(QByteArrayView(configuredAddress)));
 }
 
 } // namespace larkmoor
