@@ -88,7 +88,7 @@ private:
             }
             const std::uint64_t reached = order.packets->position() / report_interval_;
             if (std::exchange(reported, reached) != reached) {
-                reports_.send({order.number, Progressed{sink_->unplayed()}});
+                reports_.send({order.number, Progressed{sink_->unplayed(), order.packets->position()}});
             }
         }
     }

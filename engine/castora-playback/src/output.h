@@ -20,6 +20,8 @@ public:
     struct Progressed {
         /// How long the sink will take to play what it has been given, if it keeps count. Like `Ended::unplayed`.
         std::optional<base::Duration> unplayed;
+        /// Where in the track the sink was when it counted. The output may have taken more before the report is read.
+        std::uint64_t counted_at = 0;
     };
     struct Ended {
         /// How long the sink will take to play the last of the track, if it keeps count. It goes with a report that

@@ -273,7 +273,9 @@ private:
     void handle(const Output::Progressed& progressed) {
         const bool in_time = catch_up();
         if (progressed.unplayed) {
-            clock_.counted(base::now(), *progressed.unplayed);
+            // What the output took after it counted is still to be played as well.
+            const milliseconds since(position_ms_ - std::min(position_ms_, milliseconds_in(progressed.counted_at)));
+            clock_.counted(base::now(), *progressed.unplayed + since);
         }
         if (!in_time) {
             emit(event::PositionDrifted{request_, heard_ms()});

@@ -5,6 +5,7 @@
 #include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <source_location>
 
 namespace castora_playback {
 namespace {
@@ -59,6 +60,8 @@ struct Recording {
     bool refuses = false;
     /// What the sink says it has still to play, as a receiver counts it.
     std::optional<base::Duration> unplayed;
+    /// How many frames the sink had taken when it last counted.
+    std::uint64_t counted_at = 0;
 
     auto with(auto access) {
         const std::scoped_lock lock(mutex);
@@ -79,6 +82,7 @@ public:
         Recording& recording = *recording_;
         std::unique_lock lock(recording.mutex);
         recording.blocked = true;
+        recording.changed.notify_all();
         recording.changed.wait(lock, [&] { return recording.room > 0; });
         recording.blocked = false;
         if (std::exchange(recording.refuses, false)) {
@@ -95,7 +99,10 @@ public:
     }
 
     std::optional<base::Duration> unplayed() const override {
-        return recording_->with([](Recording& recording) { return recording.unplayed; });
+        return recording_->with([](Recording& recording) {
+            recording.counted_at = recording.samples.size() / channel_count;
+            return recording.unplayed;
+        });
     }
 
 private:
@@ -126,7 +133,7 @@ protected:
 
     /// Passes over position reports and preload notices; any other event is a failure.
     template <class Event>
-    Event next() {
+    Event next(std::source_location caller = std::source_location::current()) {
         std::optional<PlayerEvent> found;
         EXPECT_TRUE(runtime_.run_until([&] {
             do {
@@ -134,6 +141,9 @@ protected:
             } while (found && !std::holds_alternative<Event>(*found) && is_routine(*found));
             return found.has_value();
         }));
+        EXPECT_TRUE(found && std::holds_alternative<Event>(*found))
+            << "event " << (found ? static_cast<int>(found->index()) : -1) << " came first, waited for at line "
+            << caller.line();
         return std::get<Event>(found.value());
     }
 
@@ -267,6 +277,9 @@ TEST_F(PlayerTest, APacketOnItsWayToTheSinkWhenTheTrackIsCutIsOlderThanTheCut) {
 TEST_F(PlayerTest, ObeysWhileTheFileStalls) {
     first_.stalls_at = first_.file.size() / 2;
     start(first_);
+    // The time passes once the output has begun: audio that came later would have been silence.
+    wait_for_sink([](Recording& recording) { return !recording.samples.empty(); });
+    runtime_.settle();
     runtime_.advance(1100ms);
     next<event::PositionReport>();
     player_->pause();
@@ -371,17 +384,22 @@ TEST_F(PlayerTest, ReportsWhatIsHeardAsItReachesEachSecond) {
 }
 
 TEST_F(PlayerTest, TakesWhatTheSinkCountsAsUnplayedOverItsOwnReckoning) {
-    // A second and a little more goes out at once, of which the receiver says it has 300 ms still to play.
+    // A second and a little more goes out at once. The receiver says it has 300 ms still to play when the first
+    // whole second has gone to it; what goes after that count is still to be heard as well.
     recording_->with([](Recording& recording) { recording.unplayed = 300ms; });
-    const int packets = static_cast<int>(frames_in(1100) / Decoder::packet_frames);
-    set_room(packets);
+    set_room(static_cast<int>(frames_in(1100) / Decoder::packet_frames));
     start(first_);
-    wait_for_sink([](Recording& recording) { return recording.blocked; });
+    // The player hears of the count only after the output has taken all that it can, as when its thread is busy.
+    {
+        Recording& recording = *recording_;
+        std::unique_lock lock(recording.mutex);
+        recording.changed.wait(lock, [&] { return recording.blocked; });
+    }
     runtime_.settle();
     player_->pause();
-    const auto given = static_cast<double>(milliseconds_in((packets + 1) * Decoder::packet_frames));
-    // The output may have taken one more packet since it counted.
-    EXPECT_NEAR(next<event::Paused>().position_ms, given - 300, milliseconds_in(Decoder::packet_frames) + 1);
+    const std::uint64_t counted_at = recording_->with([](Recording& recording) { return recording.counted_at; });
+    ASSERT_GE(counted_at, frames_in(1000));
+    EXPECT_NEAR(next<event::Paused>().position_ms, milliseconds_in(counted_at) - 300.0, 1);
 }
 
 TEST_F(PlayerTest, ReportsDriftAfterBeingHeldUp) {
