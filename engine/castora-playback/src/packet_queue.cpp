@@ -15,7 +15,13 @@ void PacketQueue::push(Item item, const std::stop_token& stop) {
 
 std::optional<PacketQueue::Item> PacketQueue::pop(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
-    has_item_.wait(lock, stop, [this] { return !items_.empty(); });
+    // The decoder wakes a dry output only once it has a burst, and what it has when it comes to wait for the file
+    // would wait with it; so the output looks again now and then.
+    while (!has_item_.wait_for(lock, stop, dry_look, [this] { return !items_.empty(); })) {
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+    }
     if (stop.stop_requested()) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "castora_playback/audio_packet.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -32,8 +33,11 @@ public:
 private:
     static constexpr std::size_t capacity = 16;
     /// Waking a thread costs a good part of what decoding a packet does, so both sides work in bursts: a full queue
-    /// is refilled once it is half empty, and an output that has run dry goes on once it has this many packets.
+    /// is refilled once it is half empty, and an output that has run dry goes on once it has this many packets
+    /// or after `dry_look`.
     static constexpr std::size_t burst = 8;
+    /// How long a dry output waits for a burst before it takes what there is: little beside what any output holds.
+    static constexpr std::chrono::milliseconds dry_look{20};
 
     mutable std::mutex mutex_;
     std::condition_variable_any has_room_;
