@@ -60,18 +60,20 @@ void ArtworkView::load() {
     QNetworkRequest request(requested_);
     // A download that has stalled would keep the next opening from trying again.
     request.setTransferTimeout();
-    reply_.reset(qmlEngine(this)->networkAccessManager()->get(request));
-    connect(reply_.get(), &QNetworkReply::finished, this, &ArtworkView::showReply);
-    connect(reply_.get(), &QNetworkReply::readyRead, this, [this] {
-        if (reply_->bytesAvailable() > largestDownload) {
-            reply_->abort();
+    QNetworkReply* reply = qmlEngine(this)->networkAccessManager()->get(request);
+    reply_.reset(reply);
+    connect(reply, &QNetworkReply::finished, this, &ArtworkView::showReply);
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        if (reply->bytesAvailable() > largestDownload) {
+            reply->abort();
         }
     });
 }
 
 void ArtworkView::showReply() {
+    // Its connections go with it. Cut here, Qt may free them on its network thread, which ThreadSanitizer cannot
+    // follow.
     QNetworkReply* reply = reply_.release();
-    reply->disconnect(this);
     reply->deleteLater();
     const QImage image = reply->error() == QNetworkReply::NoError ? QImage::fromData(reply->readAll()) : QImage();
     if (image.isNull()) {
