@@ -12,6 +12,7 @@ import pytest
 from harness import wait_for
 from harness.engine import Engine
 from peers.airplay.alac import FRAME_BYTES, PACKET_BYTES, PACKET_FRAMES, RATE, without_silent_packets
+from peers.airplay.playout import on_one_timeline
 
 # The sender keeps two seconds in flight, in whole packets.
 IN_FLIGHT = 250 * PACKET_FRAMES
@@ -407,8 +408,8 @@ def test_a_member_that_refuses_an_anchor_leaves_the_others_playing_on_one_timeli
     wait_until_all_settled(speakers, playing)
 
     # Each heard frame is due at the same moment on every receiver that plays it.
-    lines = {round(run.start / RATE - run.due, 3) for receiver in playing for run in receiver.session.playout.runs}
-    assert len(lines) == 1, lines
+    runs = [run for receiver in playing for run in receiver.session.playout.runs]
+    assert on_one_timeline(runs), [run.timeline for run in runs]
     assert all(len(receiver.session.playout.runs) == 1 for receiver in playing)
     if refuse is refuse_every_anchor:
         listener.control.expect("output.member_lost", host=refusing.address)
@@ -426,8 +427,8 @@ def test_a_leader_that_refuses_an_anchor_is_never_left_out_of_its_group(sandbox,
     listener.play()
     if refuse is refuse_the_first_anchor:
         wait_until_all_settled(speakers, theater)
-        lines = {round(run.start / RATE - run.due, 3) for receiver in theater for run in receiver.session.playout.runs}
-        assert len(lines) == 1, lines
+        runs = [run for receiver in theater for run in receiver.session.playout.runs]
+        assert on_one_timeline(runs), [run.timeline for run in runs]
         assert "output.failed" not in [event["type"] for event in listener.control.history]
     else:
         # The others keep to its clock: without it they would play on a timeline that nobody keeps.

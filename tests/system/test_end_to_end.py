@@ -13,6 +13,7 @@ from harness import late_seek, wait_for
 from harness.listening import RATE, Listener, Stretch
 from harness.network import ServiceLink
 from harness.sound import KINDS
+from peers.airplay.playout import on_one_timeline
 from peers.spotify.connect import PLAYLIST
 
 LENGTHS = {"Dawn": 90, "Dusk": 30}
@@ -812,7 +813,7 @@ def test_a_leader_that_refuses_to_start_fails_its_group_which_is_tried_again_and
     # One anchor for all: they play the same music at the same moment.
     runs = [run for each in (cinema, left, right) for run in each.session.playout.runs]
     assert len(runs) == 3
-    assert len({round(run.start / RATE - run.due, 3) for run in runs}) == 1, runs
+    assert on_one_timeline(runs), runs
     [heard] = evening.listener.stretches(cinema.session.playout.heard())
     assert heard.track == "Dawn"
     assert not app.shown(re.compile("refused"))

@@ -31,6 +31,18 @@ class Run:
     def position(self, now):
         return self.start + max(0, int((now - self.due) * RATE))
 
+    @property
+    def timeline(self):
+        """When the first frame of the stream is due on this run's anchor, which places every other frame too."""
+        return self.due - self.start / RATE
+
+
+def on_one_timeline(runs):
+    """Whether the runs' anchors put each frame at one moment. Anchors of one timeline that fall on different frames
+    can differ by a part of a frame, and floating point adds its own."""
+    lines = [run.timeline for run in runs]
+    return max(lines) - min(lines) <= 2 / RATE
+
 
 class Playout:
     """`runs` has one entry for each anchor, `flushes` the position up to which each flush dropped audio.
