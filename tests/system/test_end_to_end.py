@@ -276,6 +276,18 @@ def test_a_pause_while_the_end_of_a_track_plays_out_leaves_the_phone_on_it_and_r
     app.find(re.compile("Dusk"))
 
 
+def test_a_pause_while_the_end_of_a_track_plays_out_in_a_repeating_context_lists_each_next_track_once(evening):
+    """The track that follows is already the current one of the list, whose lap of what comes next ends with it."""
+    evening.start("Big Headphones")
+    evening.transfer(at=86)
+    assert evening.phone.command("set_options", repeating_context=True)
+    evening.hear(evening.headphones, beyond=87.6)
+    assert evening.phone.command("pause")
+    dawn, dusk = (track.uri for track in evening.tracks)
+    told = evening.phone.state(paused=True)
+    assert (told.track, told.next) == (dawn, [dusk, dawn])
+
+
 def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_where_it_fell_silent(household):
     """With nothing to follow, the pause stops the output, which throws away the end of the track."""
     evening = Evening(household, {"Dawn": 90})

@@ -252,8 +252,13 @@ std::vector<Track> Playback::heard_next() const {
         next.push_back(*tracks_.current());
     }
     if (deck_.holds_track() || pending_advance_) {
+        // In a context that repeats, the lap of what comes after the current track ends with it, or with one of those
+        // still heard: each is listed once.
         for (Track& track : tracks_.next_tracks()) {
-            next.push_back(std::move(track));
+            if (track.uid().empty() ||
+                std::ranges::none_of(next, [&](const Track& listed) { return listed.uid() == track.uid(); })) {
+                next.push_back(std::move(track));
+            }
         }
     }
     next.resize(std::min(next.size(), TrackList::max_next));
