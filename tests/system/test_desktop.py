@@ -460,6 +460,28 @@ def test_the_installed_copy_runs_from_its_entry_and_at_login(household):
     connect.state(name="Larkmoor")
 
 
+@pytest.mark.parametrize("on_status_notifier_panel", [False, True], ids=["system tray", "status notifier"])
+def test_the_first_window_shown_beside_a_panel_is_the_popover(household, on_status_notifier_panel):
+    # The window that stands in for a missing panel flashed at each start, and now and then the focus that it gave
+    # back as it went reached the popover opened just after, which closed.
+    if on_status_notifier_panel:
+        household.panel.stop()
+        host = StatusNotifierHost(household.sandbox, household.session_bus)
+    managed = household.sandbox.start("stdbuf", "-oL", "xprop", "-root", "-spy", "_NET_CLIENT_LIST", name="windows")
+    managed.wait_for_log("_NET_CLIENT_LIST")
+    before = set(re.findall(r"0x[0-9a-f]+", managed.log))
+    app = household.launch_signed_in()
+    if on_status_notifier_panel:
+        host.activate(640, 10)
+        app.wait_for_focus(POPOVER)
+    else:
+        app.open_popover()
+    focused = int(household.sandbox.run("xdotool", "getwindowfocus").stdout)
+    wait_for(lambda: f"{focused:#x}" in managed.log, "the popover among the managed windows")
+    assert {int(each, 16) for each in re.findall(r"0x[0-9a-f]+", managed.log)} - {int(each, 16) for each in before} \
+        == {focused}, managed.log
+
+
 @pytest.mark.parametrize("scales", [(1, 2), (2, 1)], ids=["the second at 200 %", "the first at 200 %"])
 def test_on_screens_of_different_scale_the_popover_opens_beside_the_click(household, scales):
     # Two screens side by side, as the desktop gives them: a panel tells a click in the screen's own pixels.

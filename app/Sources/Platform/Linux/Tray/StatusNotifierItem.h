@@ -33,6 +33,7 @@ public:
 
     /// Whether there is a panel to show the item: now, then at every change.
     Stream<bool>& availability() { return availability_; }
+    bool isAvailable() const { return availability_.current(); }
     /// Draws the picture at a size in pixels, when a panel asks. The item is offered to panels once it has one.
     void setPicture(std::function<QImage(int pixelSide)> draw);
     void setToolTip(const QString& text);

@@ -131,6 +131,8 @@ TrayIcon::TrayIcon(DesktopTheme& theme, Scheduler& scheduler) : scheduler_(sched
                                },
                            .menuEntryChosen = [this] { click(std::nullopt, true); },
                        });
+        // Known now: told a turn of the loop later, a popover made meanwhile would first stand in for the panel.
+        availability_.send(notifier_->isAvailable());
         notifierAvailability_ = notifier_->availability().subscribe([this](bool isAvailable) {
             if (isAvailable != availability_.current()) {
                 availability_.send(isAvailable);
