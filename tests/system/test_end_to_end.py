@@ -288,22 +288,29 @@ def test_a_pause_while_the_end_of_a_track_plays_out_in_a_repeating_context_lists
     assert (told.track, told.next) == (dawn, [dusk, dawn])
 
 
-def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_where_it_fell_silent(household):
-    """With nothing to follow, the pause stops the output, which throws away the end of the track."""
+@pytest.mark.parametrize("on_receiver", [False, True], ids=["headphones", "receiver"])
+def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_where_it_fell_silent(household,
+                                                                                                   on_receiver):
+    """With nothing to follow, the pause stops the output, which throws away the end of the track. The popover, like
+    the phone, shows that track paused where it fell silent."""
     evening = Evening(household, {"Dawn": 90})
-    evening.start("Big Headphones")
+    output = household.add_receiver("Kitchen") if on_receiver else None
+    app = evening.start("Kitchen" if on_receiver else "Big Headphones")
+    output = output or evening.headphones
     evening.transfer(at=86)
-    headphones = evening.headphones
-    evening.hear(headphones, beyond=87.6)
+    evening.hear(output, beyond=87.6)
     assert evening.phone.command("pause")
     told = evening.phone.state(paused=True)
-    heard = heard_last(evening, headphones)
+    heard = heard_last(evening, output)
     assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    app.find("Play")
+    assert app.shown(re.compile("Dawn"))
+    assert_shown_as_heard(evening, output, heard)
 
     assert evening.phone.command("resume")
     evening.phone.state(paused=False)
-    play_on(evening, headphones, 2.5)
-    first, *again = evening.heard(headphones)
+    play_on(evening, output, 2.5)
+    first, *again = evening.heard(output)
     assert begins(first, "Dawn", 86) and (again or [first])[-1].stop == pytest.approx(90, abs=EXACT)
     assert all(each.track == "Dawn" and heard - 0.3 < each.start for each in again)
 

@@ -102,7 +102,13 @@ public:
         if (state_ == State::Playing) {
             pause_output();
         } else if (state_ == State::PlayingOut) {
-            stop();
+            // The output throws away the end of the last track that it still holds: the track is left where it fell
+            // silent, not stopped.
+            const std::uint32_t heard = heard_ms();
+            unload(State::Stopped);
+            output_.stop();
+            clock_.flushed(base::now());
+            emit(event::Paused{request_, heard});
         } else if ((state_ == State::Loading || state_ == State::Ended) && wanted_to_play) {
             // The next track may take long, and the output may still be playing what it holds of the last track.
             output_.stop();

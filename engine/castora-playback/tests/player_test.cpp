@@ -221,12 +221,15 @@ TEST_F(PlayerTest, AfterASeekWhoseAudioComesLateStopsOnlyWhenTheEndHasBeenHeard)
     next<event::Stopped>();
 }
 
-TEST_F(PlayerTest, APauseDoesNotWaitForTheEndOfTheLastTrack) {
+TEST_F(PlayerTest, APauseDoesNotWaitForTheEndOfTheLastTrackAndLeavesItWhereItFellSilent) {
     start(second_);
-    next<event::EndOfTrack>();
+    const auto unheard = next<event::EndOfTrack>().unheard;
     player_->stop();
+    runtime_.advance(500ms);
     player_->pause();
-    next<event::Stopped>();
+    EXPECT_EQ(next<event::Paused>().position_ms, 1234 - (unheard - 500ms).count());
+    wait_for_sink([](Recording& recording) { return recording.calls.ends_with("stop "); });
+    EXPECT_FALSE(events_.try_recv());
 }
 
 TEST_F(PlayerTest, ObeysWhileTheSinkIsBlockedAndLosesNothingToAPause) {
