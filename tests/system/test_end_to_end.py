@@ -276,6 +276,53 @@ def test_a_pause_while_the_end_of_a_track_plays_out_leaves_the_phone_on_it_and_r
     app.find(re.compile("Dusk"))
 
 
+@pytest.mark.parametrize("on_receiver", [False, True], ids=["headphones", "receiver"])
+def test_a_pause_while_the_end_of_a_track_plays_out_and_the_next_is_still_loading_keeps_to_the_track_heard(
+        evening, household, on_receiver):
+    """The next track's audio comes only during the pause: shown then, it was shown early, and the end of the first,
+    which the output held, was thrown away with it."""
+    cdn, dusk = household.spotify.cdn, evening.tracks[1]
+    held, served = threading.Event(), threading.Event()
+
+    def answer(request, name):
+        held.wait(60)
+        served.set()
+        return cdn.serve(request, name)
+
+    cdn.server.route("GET", f"/audio/({dusk.file_id().hex()})", answer)
+    output = household.add_receiver("Kitchen") if on_receiver else None
+    app = evening.start("Kitchen" if on_receiver else "Big Headphones")
+    output = output or evening.headphones
+    evening.transfer(at=86)
+    evening.hear(output, beyond=87.6)
+    assert evening.phone.command("pause")
+    told = evening.phone.state(paused=True)
+    heard = heard_last(evening, output)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    held.set()
+    served.wait(20)
+    # The engine tells of nothing that it loads; what it would have shown comes within a moment of the audio.
+    time.sleep(1)
+    app.find("Play")
+    assert app.shown(re.compile("Dawn")) and not app.shown(re.compile("Dusk"))
+    assert_shown_as_heard(evening, output, heard)
+
+    assert evening.phone.command("resume")
+    # A receiver's timeline stops at a pause, so that what it plays after is another run.
+    *dawn, dusk_heard = evening.hear(output, 3 if on_receiver else 2)
+    assert begins(dawn[0], "Dawn", 86) and dawn[-1].stop == pytest.approx(90, abs=EXACT)
+    assert all(after.start == pytest.approx(before.stop, abs=0.01) for before, after in zip(dawn, dawn[1:]))
+    assert begins(dusk_heard, "Dusk", 0)
+    start = evening.music["Dusk"][:256].tobytes()
+    if on_receiver:
+        playout = playout_of(output)
+        joined = playout.time_of(playout.received().find(start) // 4)
+    else:
+        joined = output.time_of(output.pcm.find(start) // 4)
+    assert_told_as_heard(evening, dusk, joined)
+    app.find(re.compile("Dusk"))
+
+
 def test_a_pause_while_the_end_of_a_track_plays_out_in_a_repeating_context_lists_each_next_track_once(evening):
     """The track that follows is already the current one of the list, whose lap of what comes next ends with it."""
     evening.start("Big Headphones")
@@ -312,7 +359,8 @@ def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_w
     play_on(evening, output, 2.5)
     first, *again = evening.heard(output)
     assert begins(first, "Dawn", 86) and (again or [first])[-1].stop == pytest.approx(90, abs=EXACT)
-    assert all(each.track == "Dawn" and heard - 0.3 < each.start for each in again)
+    # What the output held through the pause is not heard beside what is sent again.
+    assert len(again) <= 1 and all(each.track == "Dawn" and heard - 0.3 < each.start for each in again), again
 
 
 def test_a_receiver_paused_while_the_end_of_a_track_plays_out_and_let_go_leaves_that_track_where_it_fell_silent(

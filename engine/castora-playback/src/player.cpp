@@ -108,6 +108,7 @@ public:
             unload(State::Stopped);
             output_.stop();
             clock_.flushed(base::now());
+            emit(event::Cut{});
             emit(event::Paused{request_, heard});
         } else if ((state_ == State::Loading || state_ == State::Ended) && wanted_to_play) {
             // The next track may take long, and the output may still be playing what it holds of the last track.

@@ -227,6 +227,8 @@ TEST_F(PlayerTest, APauseDoesNotWaitForTheEndOfTheLastTrackAndLeavesItWhereItFel
     player_->stop();
     runtime_.advance(500ms);
     player_->pause();
+    // What the output held is thrown away, so nothing loaded after follows it.
+    next<event::Cut>();
     EXPECT_EQ(next<event::Paused>().position_ms, 1234 - (unheard - 500ms).count());
     wait_for_sink([](Recording& recording) { return recording.calls.ends_with("stop "); });
     EXPECT_FALSE(events_.try_recv());

@@ -122,7 +122,8 @@ std::optional<ipc::Envelope> Translator::translate(const PlayerEvent& player_eve
         // The end of the last track has been thrown away with the rest of what the output held: a pick or a skip that
         // comes while it plays out is a jump, though the player's next request is the first after the end.
         after_end_of_track_ = false;
-    } else if (is<event::Stopped, event::Paused, event::Seeked, event::SessionDisconnected>(player_event)) {
+    } else if (is<event::Stopped, event::Seeked, event::SessionDisconnected>(player_event)) {
+        // A pause keeps what the output holds, so that a track loaded during it still follows the end of the last.
         after_end_of_track_ = false;
         new_request_after_end_ = false;
     } else if (is<event::TrackLoaded>(player_event)) {

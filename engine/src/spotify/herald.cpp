@@ -56,7 +56,11 @@ std::vector<ipc::Envelope> Herald::take(const castora_playback::PlayerEvent& pla
     if (!envelope) {
         return out;
     }
-    if (envelope->type == "player.paused" && !paused_at_ && end_heard_at_ > now && told_duration_ms_) {
+    if (envelope->type == "player.paused" && paused_at_) {
+        // The player pauses the next track as it loads during the pause: the one that is heard was told already.
+        return out;
+    }
+    if (envelope->type == "player.paused" && end_heard_at_ > now && told_duration_ms_) {
         paused_at_ = now;
         out.push_back(at_place_heard(std::move(*envelope), now));
         return out;

@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
              {told(0ms, "A", 10'000), ended(8000ms, 2000ms), new_track(8010ms, "B", true),
               about(8020ms, "player.playing"), about(9000ms, "player.paused"), about(12'000ms, "player.playing")},
              {"A@0", "player.paused=9000@9000", "player.playing=9000@12000", "B@13000", "player.playing@13000"}},
+        Case{"so does a pause while the next track still loads, and the player's pause of that track as it comes "
+             "tells nothing",
+             {told(0ms, "A", 10'000), ended(8000ms, 2000ms), request(8005ms), about(9000ms, "player.paused"),
+              new_track(9500ms, "B", true), about(9510ms, "player.paused"), about(12'000ms, "player.playing")},
+             {"A@0", "player.paused=9000@9000", "player.playing=9000@12000", "B@13000"}},
         Case{"a seek while so paused drops what waits of the next track, which is never heard",
              {told(0ms, "A", 10'000), ended(8000ms, 2000ms), new_track(8010ms, "B", true),
               about(9000ms, "player.paused"), cut(9500ms), request(9500ms), new_track(9600ms, "A", false)},

@@ -33,7 +33,9 @@ TEST(Translator, WorksOutHowATrackFollowsFromTheOrderOfEvents) {
         {{end}, true, false},
         {{end, request, request}, false, true},
         {{request}, false, true},
-        {{end, event::Paused{}}, false, false},
+        // The output keeps what it holds through a pause: a track loaded during it still follows.
+        {{end, event::Paused{}}, true, false},
+        {{end, request, event::Paused{}}, true, false},
         {{end, event::Stopped{}, request}, false, true},
         {{request, event::Paused{}}, false, true},
         {{request, end, request}, true, false},
@@ -41,6 +43,8 @@ TEST(Translator, WorksOutHowATrackFollowsFromTheOrderOfEvents) {
         {{request, loaded()}, false, false},
         // A pick or a skip while the end of the last track plays out throws that end away.
         {{end, event::Cut{}, request}, false, true},
+        // So does a pause while the end of the last track of all plays out.
+        {{end, event::Cut{}, event::Paused{}, request}, false, true},
     };
     for (int number = 0; const auto& [before, continuous, reset] : cases) {
         SCOPED_TRACE(number++);
