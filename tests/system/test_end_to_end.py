@@ -290,15 +290,7 @@ def test_a_pause_while_the_end_of_a_track_plays_out_and_the_next_is_still_loadin
         return cdn.serve(request, name)
 
     cdn.server.route("GET", f"/audio/({dusk.file_id().hex()})", answer)
-    output = household.add_receiver("Kitchen") if on_receiver else None
-    app = evening.start("Kitchen" if on_receiver else "Big Headphones")
-    output = output or evening.headphones
-    evening.transfer(at=86)
-    evening.hear(output, beyond=87.6)
-    assert evening.phone.command("pause")
-    told = evening.phone.state(paused=True)
-    heard = heard_last(evening, output)
-    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    app, output, heard = paused_as_the_end_of_dawn_plays_out(evening, household, on_receiver)
     held.set()
     served.wait(20)
     # The engine tells of nothing that it loads; what it would have shown comes within a moment of the audio.
@@ -341,15 +333,7 @@ def test_a_pause_while_the_last_track_of_the_context_plays_out_goes_on_with_it_w
     """With nothing to follow, the pause stops the output, which throws away the end of the track. The popover, like
     the phone, shows that track paused where it fell silent."""
     evening = Evening(household, {"Dawn": 90})
-    output = household.add_receiver("Kitchen") if on_receiver else None
-    app = evening.start("Kitchen" if on_receiver else "Big Headphones")
-    output = output or evening.headphones
-    evening.transfer(at=86)
-    evening.hear(output, beyond=87.6)
-    assert evening.phone.command("pause")
-    told = evening.phone.state(paused=True)
-    heard = heard_last(evening, output)
-    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    app, output, heard = paused_as_the_end_of_dawn_plays_out(evening, household, on_receiver)
     app.find("Play")
     assert app.shown(re.compile("Dawn"))
     assert_shown_as_heard(evening, output, heard)
@@ -422,6 +406,21 @@ def heard_at(evening, output, when):
         wait_for(lambda: playout.received_frames > frame + 256, "the receiver to get there")
         pcm = playout.received()
     return place_in_dawn(evening, pcm[frame * 4:(frame + 256) * 4])
+
+
+def paused_as_the_end_of_dawn_plays_out(evening, household, on_receiver):
+    """Pauses from the phone once all of "Dawn" has gone to the output, and checks that the phone is told where it
+    fell silent. Returns the application, the output and that place."""
+    output = household.add_receiver("Kitchen") if on_receiver else None
+    app = evening.start("Kitchen" if on_receiver else "Big Headphones")
+    output = output or evening.headphones
+    evening.transfer(at=86)
+    evening.hear(output, beyond=87.6)
+    assert evening.phone.command("pause")
+    told = evening.phone.state(paused=True)
+    heard = heard_last(evening, output)
+    assert (told.track, told.position / 1000) == (evening.tracks[0].uri, pytest.approx(heard, abs=0.3))
+    return app, output, heard
 
 
 def heard_last(evening, output):
