@@ -230,13 +230,15 @@ class LxqtPanel:
 class StatusNotifierHost:
     """A panel that takes its items over D-Bus, as in most Wayland sessions. It must be there before the item's program
     starts. What it finds wrong with an item is among `violations`. One that `replaces` takes the bus name over from
-    the one before in one step, and that one ends."""
+    the one before in one step, and that one ends. One that `drops_first` lets go of the first item once it has
+    checked it, as GNOME's extension does when its own reading of the item goes wrong."""
 
     _ITEM = "org.kde.StatusNotifierItem"
 
-    def __init__(self, sandbox, session_bus, replaces=False):
+    def __init__(self, sandbox, session_bus, replaces=False, drops_first=False):
         self.process = sandbox.start("/usr/bin/python3", ROOT / "tests/peers/status_notifier.py",
-                                     *(["--replace"] if replaces else []), name="panel")
+                                     *(["--replace"] if replaces else []), *(["--drop-first"] if drops_first else []),
+                                     name="panel")
         self.process.wait_for_log("^watching")
         self._bus = session_bus.connect()
 
@@ -390,7 +392,8 @@ class GnomeShell:
         def found():
             boxes = self._evaluate(f"""{self._ITEMS}.filter(each => each.menu.numMenuItems > 0)
                 .map(each => [...each.get_transformed_position(), ...each.get_transformed_size()].map(Math.round))""")
-            return len(boxes) == 1 and Box(*boxes[0])
+            # An item that has just come has a place only once the Shell has laid the panel out again.
+            return len(boxes) == 1 and None not in boxes[0] and Box(*boxes[0])
 
         box = wait_for(found, "an item in the panel")
         self._evaluate(f"{self._ITEMS}[0]._indicator.supportsActivation ??= true")

@@ -52,9 +52,13 @@ def expect(condition, complaint):
 
 
 class Watcher:
-    def __init__(self, bus):
+    """With `drops_first`, it lets go of the first item that registers once it has checked it, as a panel does whose
+    own reading of the item failed."""
+
+    def __init__(self, bus, drops_first=False):
         self._bus = bus
         self._items = {}  # bus name: (object path, signal subscriptions)
+        self._drops = drops_first
         interface = Gio.DBusNodeInfo.new_for_xml(_WATCHER_XML).interfaces[0]
         bus.register_object("/StatusNotifierWatcher", interface, self._call, self._property, None)
         bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
@@ -90,10 +94,13 @@ class Watcher:
     def _owner_changed(self, _bus, _sender, _path, _interface, _signal, parameters):
         name, _old, new = parameters.unpack()
         if not new and name in self._items:
-            path, subscriptions = self._items.pop(name)
-            for subscription in subscriptions:
-                self._bus.signal_unsubscribe(subscription)
-            self._emit("StatusNotifierItemUnregistered", name + path)
+            self._drop(name)
+
+    def _drop(self, name):
+        path, subscriptions = self._items.pop(name)
+        for subscription in subscriptions:
+            self._bus.signal_unsubscribe(subscription)
+        self._emit("StatusNotifierItemUnregistered", name + path)
 
     def _emit(self, signal, item):
         self._bus.emit_signal(None, "/StatusNotifierWatcher", WATCHER, signal, GLib.Variant("(s)", (item,)))
@@ -112,6 +119,10 @@ class Watcher:
         try:
             self._check_item(name, path)
             print(f"checked {name}", flush=True)
+            if self._drops:
+                self._drops = False
+                self._drop(name)
+                print(f"dropped {name}", flush=True)
         except Violation as error:
             report(error)
         except GLib.Error as error:
@@ -194,7 +205,7 @@ def report(error):
 
 def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    watcher = Watcher(bus)
+    watcher = Watcher(bus, drops_first="--drop-first" in sys.argv[1:])
     loop = GLib.MainLoop()
     flags = Gio.BusNameOwnerFlags.ALLOW_REPLACEMENT
     if "--replace" in sys.argv[1:]:

@@ -460,6 +460,20 @@ def test_the_installed_copy_runs_from_its_entry_and_at_login(household):
     connect.state(name="Larkmoor")
 
 
+def test_an_item_that_the_panel_lets_go_of_while_the_application_runs_registers_again(household):
+    # GNOME's extension now and then loses its own reading of an item that answers quickly at the start, and drops
+    # it: the icon was gone until the next start.
+    household.panel.stop()
+    host = StatusNotifierHost(household.sandbox, household.session_bus, drops_first=True)
+    app = household.launch_signed_in()
+    host.process.wait_for_log("(?m)^dropped ")
+    bus = household.session_bus.connect()
+    wait_for(lambda: len(registered_items(bus)) == 1, "the item on the panel again")
+    host.activate(640, 10)
+    app.wait_for_focus(POPOVER)
+    assert not host.violations
+
+
 @pytest.mark.parametrize("on_status_notifier_panel", [False, True], ids=["system tray", "status notifier"])
 def test_the_first_window_shown_beside_a_panel_is_the_popover(household, on_status_notifier_panel):
     # The window that stands in for a missing panel flashed at each start, and now and then the focus that it gave

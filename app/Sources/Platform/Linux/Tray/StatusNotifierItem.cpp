@@ -6,6 +6,7 @@
 #include <QDBusMetaType>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace larkmoor::notifier {
 
@@ -131,6 +132,8 @@ constexpr char propertiesInterface[] = "org.freedesktop.DBus.Properties";
 constexpr int rootEntry = 0;
 constexpr int openEntry = 1;
 constexpr int askTimeoutMs = 2000;
+constexpr int offersAfterTheFirst = 3;
+constexpr std::chrono::seconds reofferDelay(1);
 
 constexpr char itemXml[] = R"xml(  <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -280,6 +283,20 @@ QPoint fromDevicePixels(QPoint point) {
 
 } // namespace
 
+/// Takes one signal of the watcher, which Qt passes on only to a slot.
+class WatcherSignal final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WatcherSignal(std::function<void(const QString&)> handle) : handle_(std::move(handle)) {}
+
+public slots:
+    void take(const QString& text) { handle_(text); }
+
+private:
+    std::function<void(const QString&)> handle_;
+};
+
 bool StatusNotifierItem::isHostRegistered() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Asking the watcher itself could start one that has no panel to serve.
@@ -299,8 +316,12 @@ StatusNotifierItem::StatusNotifierItem(QString menuLabel, Handlers handlers)
       menuLabel_(std::move(menuLabel)),
       handlers_(std::move(handlers)),
       availability_(bus_.isConnected() && bus_.interface()->isServiceRegistered(watcherService)),
-      watcher_(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+      watcher_(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange),
+      offersLeft_(offersAfterTheFirst),
+      unregistrations_(std::make_unique<WatcherSignal>([this](const QString& item) { itemUnregistered(item); })) {
     registerTypes();
+    bus_.connect(watcherService, watcherPath, watcherService, "StatusNotifierItemUnregistered", unregistrations_.get(),
+                 SLOT(take(QString)));
     // A watcher that takes the name over from another, as a panel started in place of the old one does, comes as
     // one change with both owners, neither registered nor unregistered.
     QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -343,12 +364,29 @@ void StatusNotifierItem::setToolTip(const QString& text) {
 
 void StatusNotifierItem::watcherAppeared() {
     // A panel that starts again has a new watcher, which knows nothing of the items of the old one.
+    offersLeft_ = offersAfterTheFirst;
     if (isExported_) {
         registerWithWatcher();
     }
     if (!availability_.current()) {
         availability_.send(true);
     }
+}
+
+void StatusNotifierItem::itemUnregistered(const QString& item) {
+    // Watchers name an item by its bus name, some with its path after it.
+    if (!isExported_ || (item != serviceName_ && !item.startsWith(serviceName_ + '/')) || offersLeft_ == 0) {
+        return;
+    }
+    // We are still here, so the panel's own reading of the item failed, as that of GNOME Shell's extension for such
+    // items now and then does with one that answers quickly as it starts. It reads the item anew when it is offered
+    // again.
+    --offersLeft_;
+    QTimer::singleShot(reofferDelay, this, [this] {
+        if (isExported_) {
+            registerWithWatcher();
+        }
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -532,3 +570,5 @@ bool StatusNotifierItem::handleProperties(const QDBusMessage& message, const QSt
 }
 
 } // namespace larkmoor
+
+#include "StatusNotifierItem.moc"

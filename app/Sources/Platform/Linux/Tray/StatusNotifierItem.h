@@ -7,6 +7,7 @@
 #include <QDBusVirtualObject>
 #include <QImage>
 
+#include <memory>
 #include <optional>
 
 namespace larkmoor {
@@ -47,6 +48,7 @@ private:
     QVariantMap itemProperties() const;
     QVariantMap menuEntryProperties(int id) const;
     void watcherAppeared();
+    void itemUnregistered(const QString& item);
     void registerWithWatcher();
     void emitSignal(const QString& name);
 
@@ -59,6 +61,9 @@ private:
     bool isExported_ = false;
     Broadcaster<bool> availability_;
     QDBusServiceWatcher watcher_;
+    /// How many more times the item is offered again to a watcher that lets go of it while we are here.
+    int offersLeft_ = 0;
+    std::unique_ptr<QObject> unregistrations_;
 };
 
 } // namespace larkmoor
