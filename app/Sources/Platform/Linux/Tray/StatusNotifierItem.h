@@ -62,7 +62,7 @@ private:
     Broadcaster<bool> availability_;
     QDBusServiceWatcher watcher_;
     /// How many more times the item is offered again to a watcher that lets go of it while we are here.
-    int offersLeft_ = 0;
+    int offersLeft_;
     std::unique_ptr<QObject> unregistrations_;
 };
 
